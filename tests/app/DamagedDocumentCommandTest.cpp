@@ -688,6 +688,40 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, DamagedDocumentConsumers,
                            return name;
                          });
 
+// Labels beyond Mac Roman: the PDF export holds every character as text, in fonts it
+// embeds, as the TIFF draws them; a character no face holds leaves the rest drawn.
+TEST_F(DamagedDocumentCommand, EveryCharacterOfALabelReachesThePDF) {
+  const std::string scripts = "Ünïcødé ΑΒΓ Łódź İstanbul Москва";
+  const struct {
+    std::string label;  // placed by a script; empty: the label page as it is stored
+    std::string text;   // what pdftotext finds
+  } cases[] = {
+      {"", "map– ΑΒΓ"},
+      {scripts, scripts},
+      {"ab\xf4\x8f\xbf\xbd" + scripts, "ab\xf4\x8f\xbf\xbd" + scripts},  // U+10FFFD
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    std::filesystem::remove(Path("doc.vrm3"));
+    if (c.label.empty())
+      Put(FixtureBytes("label-page.vrm3"));
+    else
+      MakeLabel(c.label);
+    for (const char* out : {"out.pdf", "out.tif"}) {
+      std::string output;
+      EXPECT_EQ(Varmolt("export '" + Path("doc.vrm3") + "' '" + Path(out) + "'", output, AbortingEnv()), 0) << output;
+      for (const char* word : {"not installed", "Assertion", "Error", "Cannot"})
+        EXPECT_EQ(output.find(word), std::string::npos) << output;
+    }
+    std::string text, fonts;
+    ASSERT_EQ(RunCommand("pdftotext -enc UTF-8 '" + Path("out.pdf") + "' - 2>&1", &text), 0);
+    EXPECT_NE(text.find(c.text), std::string::npos) << text;
+    ASSERT_EQ(RunCommand("pdffonts '" + Path("out.pdf") + "' 2>&1", &fonts), 0);
+    EXPECT_NE(fonts.find("NimbusSans-Regular"), std::string::npos) << fonts;
+    EXPECT_FALSE(std::regex_search(fonts, std::regex(" {2}no +(yes|no) +(yes|no) +[0-9]+ +[0-9]+\n"))) << fonts;  // all embedded
+  }
+}
+
 // A drawing that fails while a command writes its output: the command exits 1 with one
 // line that names the output and the reason, and the file there keeps what it held.
 TEST_F(DamagedDocumentCommand, AFailedDrawingFailsTheCommand) {

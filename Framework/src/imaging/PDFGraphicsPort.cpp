@@ -2,14 +2,21 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_CID_H
+#include FT_TRUETYPE_TABLES_H
+#include FT_TRUETYPE_TAGS_H
+#include FT_TYPE1_TABLES_H
 #include <podofo/podofo.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <iomanip>
 #include <locale>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -43,6 +50,182 @@ std::string PlainNumber(double v, std::streamsize decimals) {
   s.imbue(std::locale::classic());
   s << std::fixed << std::setprecision(int(decimals)) << v;
   return s.str();
+}
+
+// The characters PoDoFo's Mac Roman encoding has a code for.
+const std::set<char32_t>& MacRomanCharacters() {
+  static const std::set<char32_t> characters = [] {
+    std::set<char32_t> set;
+    const PdfEncoding* mac = PdfEncodingFactory::GlobalMacRomanEncodingInstance();
+    const bool swapped = mac->GetCharCode('A') != 'A';  // big-endian in memory
+    for (int code = mac->GetFirstChar(); code <= mac->GetLastChar(); ++code) {
+      pdf_utf16be u = mac->GetCharCode(code);
+      if (swapped) u = static_cast<pdf_utf16be>(((u & 0xff) << 8) | (u >> 8));
+      if (u != 0) set.insert(u);
+    }
+    return set;
+  }();
+  return characters;
+}
+
+bool MacRomanCovers(const UTF32String& text) {
+  const std::set<char32_t>& mac = MacRomanCharacters();
+  for (auto c : text.Units())
+    if (!mac.count(static_cast<char32_t>(c))) return false;
+  return true;
+}
+
+bool EndsWith(const std::string& text, const char* end) {
+  const std::size_t n = std::strlen(end);
+  if (text.size() < n) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != end[i]) return false;
+  return true;
+}
+
+// PoDoFo tells a font file's kind by its name: a Type 1 program only as ".pfb" or ".pfa".
+bool PoDoFoTakes(const CachedPDFFont& font) {
+  return font.fTechnology != Fonts::Type1 || EndsWith(font.fPath.Units(), ".pfb") ||
+         EndsWith(font.fPath.Units(), ".pfa");
+}
+
+// A Type 1 program as PDF embeds it: the clear text, the encrypted part in binary and
+// the trailer, with their lengths; false when the bytes are not one.
+bool Type1Program(const unsigned char* bytes, long size, std::string& program, long lengths[3]) {
+  std::string parts[3];
+  if (size >= 6 && bytes[0] == 0x80) {  // segments of a ".pfb"
+    long at = 0;
+    while (at + 2 <= size && bytes[at] == 0x80 && bytes[at + 1] != 3) {
+      if (at + 6 > size) return false;
+      const int type = bytes[at + 1];
+      const unsigned long length = bytes[at + 2] | (bytes[at + 3] << 8) | (bytes[at + 4] << 16) |
+                                   (static_cast<unsigned long>(bytes[at + 5]) << 24);
+      at += 6;
+      if (length > static_cast<unsigned long>(size - at) || (type != 1 && type != 2)) return false;
+      parts[type == 2 ? 1 : parts[1].empty() ? 0 : 2].append(reinterpret_cast<const char*>(bytes + at), length);
+      at += static_cast<long>(length);
+    }
+  } else {  // one piece (".pfa", ".t1"): the encrypted part in hexadecimal digits or binary
+    const std::string text(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(size));
+    std::size_t start = text.find("eexec");
+    if (start == std::string::npos) return false;
+    start += 5;
+    if (text.compare(start, 2, "\r\n") == 0)
+      start += 2;
+    else if (start < text.size() && std::isspace(static_cast<unsigned char>(text[start])))
+      ++start;
+    bool hex = start + 4 <= text.size();
+    for (std::size_t i = start; hex && i < start + 4; ++i) hex = std::isxdigit(static_cast<unsigned char>(text[i]));
+    std::size_t end = text.rfind("cleartomark");
+    if (end == std::string::npos || end < start) {
+      end = text.size();
+    } else {  // back over the 512 zeros before it
+      int zeros = 0;
+      while (end > start && zeros < 512) {
+        const char c = text[end - 1];
+        if (c == '0')
+          ++zeros;
+        else if (!std::isspace(static_cast<unsigned char>(c)))
+          break;
+        --end;
+      }
+    }
+    parts[0] = text.substr(0, start);
+    parts[2] = text.substr(end);
+    if (!hex) parts[1] = text.substr(start, end - start);
+    int high = -1;
+    for (std::size_t i = start; hex && i < end; ++i) {
+      const char c = text[i];
+      if (std::isspace(static_cast<unsigned char>(c))) continue;
+      if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+      const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10;
+      if (high < 0) {
+        high = digit;
+      } else {
+        parts[1] += static_cast<char>(high * 16 + digit);
+        high = -1;
+      }
+    }
+  }
+  if (parts[0].empty() || parts[1].empty()) return false;
+  program = parts[0] + parts[1] + parts[2];
+  for (int i = 0; i < 3; ++i) lengths[i] = static_cast<long>(parts[i].size());
+  return true;
+}
+
+// The font's "CFF " table: the program of an OpenType font with PostScript outlines
+// that is not CID-keyed; empty otherwise.
+std::string CFFProgram(FT_Face face) {
+  FT_Bool cid = 0;
+  if (FT_Get_CID_Is_Internally_CID_Keyed(face, &cid) == 0 && cid) return std::string();
+  FT_ULong length = 0;
+  if (FT_Load_Sfnt_Table(face, TTAG_CFF, 0, nullptr, &length) != 0 || length == 0) return std::string();
+  std::string table(length, '\0');
+  if (FT_Load_Sfnt_Table(face, TTAG_CFF, 0, reinterpret_cast<FT_Byte*>(table.data()), &length) != 0)
+    return std::string();
+  return table;
+}
+
+// OpenType's embedding rights (fsType): restricted (0x0002) unless preview and print
+// (0x0004) or editable (0x0008) is given too; bitmaps only (0x0200) has no outlines.
+bool MayEmbedForViewing(FT_UShort fsType) {
+  if (fsType & FT_FSTYPE_BITMAP_EMBEDDING_ONLY) return false;
+  return !(fsType & FT_FSTYPE_RESTRICTED_LICENSE_EMBEDDING) ||
+         (fsType & (FT_FSTYPE_PREVIEW_AND_PRINT_EMBEDDING | FT_FSTYPE_EDITABLE_EMBEDDING));
+}
+
+PdfObject Number(double v) {
+  const double rounded = std::round(v);
+  if (std::fabs(v - rounded) < 1e-9 && std::fabs(rounded) < 1e15) return PdfObject(static_cast<pdf_int64>(rounded));
+  return PdfObject(v);
+}
+
+// A code's character for the ToUnicode map: UTF-16 in hexadecimal digits.
+std::string UTF16Hex(char32_t c) {
+  char buffer[16];
+  if (c < 0x10000) {
+    std::snprintf(buffer, sizeof buffer, "%04X", static_cast<unsigned>(c));
+  } else {
+    const unsigned v = static_cast<unsigned>(c) - 0x10000;
+    std::snprintf(buffer, sizeof buffer, "%04X%04X", 0xD800 + (v >> 10), 0xDC00 + (v & 0x3FF));
+  }
+  return buffer;
+}
+
+std::string ToUnicodeMap(const std::vector<char32_t>& characters) {
+  std::string map =
+      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+      "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
+  for (std::size_t first = 0; first < characters.size(); first += 100) {
+    const std::size_t n = std::min<std::size_t>(100, characters.size() - first);
+    map += std::to_string(n) + " beginbfchar\n";
+    for (std::size_t code = first; code < first + n; ++code) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(code));
+      map += "<" + std::string(hex) + "> <" + UTF16Hex(characters[code]) + ">\n";
+    }
+    map += "endbfchar\n";
+  }
+  return map + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+}
+
+// Codes, widths, glyph names and characters written into the font and its map.
+void WriteEncoded(GlyphFonts::Encoded& encoded) {
+  PdfDictionary& font = encoded.fFont->GetDictionary();
+  font.AddKey("LastChar", PdfObject(static_cast<pdf_int64>(encoded.fGlyphNames.size()) - 1));
+  PdfArray widths, differences;
+  for (double w : encoded.fWidths) widths.push_back(Number(w));
+  differences.push_back(PdfObject(static_cast<pdf_int64>(0)));
+  for (const std::string& name : encoded.fGlyphNames) differences.push_back(PdfName(name));
+  font.AddKey("Widths", widths);
+  PdfDictionary encoding;
+  encoding.AddKey("Type", PdfName("Encoding"));
+  encoding.AddKey("Differences", differences);
+  font.AddKey("Encoding", encoding);
+  const std::string map = ToUnicodeMap(encoded.fCharacters);
+  encoded.fToUnicode->GetStream()->Set(map.data(), static_cast<pdf_long>(map.size()));
 }
 
 }  // namespace
@@ -259,6 +442,18 @@ void PDFGraphicsPortImpl::DrawText(double x, double y, const UTFString<UTF8Strin
   CachedPDFFont* cached = GetCachedPDFFont(state.fFontFace);
   if (!cached) throw Formatting::Exception(UTF8String("Cannot find font named '^1'"), state.fFontFace);
   const bool identity = cached->fTechnology == Fonts::SFNT && cached->fCanEmbed;
+  if (!identity) {
+    // Text beyond Mac Roman, or in a program PoDoFo does not take, is written in
+    // further fonts of the face's program.
+    UTF32String characters;
+    const UTF8String drawable = DrawableText(text);
+    if (characters.ConvertFrom(drawable) == conversionOK && !(PoDoFoTakes(*cached) && MacRomanCovers(characters)))
+      if (GlyphFonts* glyphs = GetGlyphFonts(*cached)) {
+        RequireFinite({state.fFontSize, state.fTracking});
+        DrawGlyphText(*glyphs, *cached, x, y, drawable);
+        return;
+      }
+  }
   PdfFont* font = FindOrCreatePdfFont(fCache, fDocument, cached->fDisplayName, cached->fPath,
                                       identity ? PdfTextEncoding::kIdentity : PdfTextEncoding::kMacRoman,
                                       cached->fMaySubset, cached->fCanEmbed);
@@ -274,6 +469,144 @@ void PDFGraphicsPortImpl::DrawText(double x, double y, const UTFString<UTF8Strin
   if (state.fTracking != 0) p.GetCanvas()->Append(PlainNumber(state.fTracking, p.GetPrecision()) + " Tc\n");
   p.AddText(PdfString(reinterpret_cast<const pdf_utf8*>(DrawableText(text).c_str())));
   p.EndText();
+}
+
+GlyphFonts* PDFGraphicsPortImpl::GetGlyphFonts(CachedPDFFont& cached) {
+  const std::string& key = cached.fPostScriptName.Units();
+  auto found = fCache.fGlyphFonts.find(key);
+  if (found != fCache.fGlyphFonts.end()) return found->second.get();
+  FT_Face face = cached.fFace.get();
+  if (!FT_HAS_GLYPH_NAMES(face) || face->units_per_EM == 0) return nullptr;
+  std::string program;
+  long lengths[3] = {0, 0, 0};
+  const bool cff = cached.fTechnology == Fonts::SFNT && cached.fCFF;
+  if (cached.fTechnology == Fonts::Type1) {
+    if (!Type1Program(cached.fBytes.get(), cached.fSize, program, lengths)) return nullptr;
+  } else if (cff) {
+    program = CFFProgram(face);
+    if (program.empty()) return nullptr;
+  } else {
+    return nullptr;
+  }
+  auto fonts = std::make_unique<GlyphFonts>();
+  // The descriptor of the Type 1 font PoDoFo embeds for Mac Roman text, so that the
+  // document holds the program once.
+  if (cached.fTechnology == Fonts::Type1 && PoDoFoTakes(cached) && cached.fCanEmbed) {
+    PdfFont* mac = FindOrCreatePdfFont(fCache, fDocument, cached.fDisplayName, cached.fPath,
+                                       PdfTextEncoding::kMacRoman, cached.fMaySubset, true);
+    PdfObject* shared = mac->GetObject()->GetIndirectKey("FontDescriptor");
+    if (shared && shared->IsDictionary() && shared->GetDictionary().HasKey("FontFile")) {
+      fonts->fDescriptor = shared;
+      return (fCache.fGlyphFonts[key] = std::move(fonts)).get();
+    }
+  }
+  PdfVecObjects& objects = *fDocument.GetObjects();
+  PdfObject* descriptor = objects.CreateObject("FontDescriptor");
+  PdfDictionary& d = descriptor->GetDictionary();
+  const double k = 1000.0 / face->units_per_EM;
+  d.AddKey("FontName", PdfName(FT_Get_Postscript_Name(face)));
+  d.AddKey("Flags", PdfObject(static_cast<pdf_int64>(4 | (FT_IS_FIXED_WIDTH(face) ? 1 : 0) |
+                                                     ((face->style_flags & FT_STYLE_FLAG_ITALIC) ? 64 : 0))));
+  PdfArray box;
+  for (FT_Pos v : {face->bbox.xMin, face->bbox.yMin, face->bbox.xMax, face->bbox.yMax})
+    box.push_back(Number(std::round(v * k)));
+  d.AddKey("FontBBox", box);
+  double italicAngle = 0;
+  PS_FontInfoRec info;
+  if (const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST)))
+    italicAngle = post->italicAngle / 65536.0;
+  else if (FT_Get_PS_Font_Info(face, &info) == 0)
+    italicAngle = info.italic_angle;
+  d.AddKey("ItalicAngle", Number(italicAngle));
+  d.AddKey("Ascent", Number(std::round(face->ascender * k)));
+  d.AddKey("Descent", Number(std::round(face->descender * k)));
+  double capHeight = face->ascender * k;
+  if (FT_Load_Char(face, 'H', FT_LOAD_NO_SCALE) == 0 && face->glyph->metrics.height > 0)
+    capHeight = (face->glyph->metrics.horiBearingY) * k;
+  d.AddKey("CapHeight", Number(std::round(capHeight)));
+  d.AddKey("StemV", PdfObject(static_cast<pdf_int64>(80)));
+  // Embedded unless its rights forbid it: a document to view and print may hold a face
+  // that allows no more than that; a face that forbids embedding is named only.
+  if (MayEmbedForViewing(FT_Get_FSType_Flags(face))) {
+    PdfObject* file = objects.CreateObject();
+    file->GetStream()->Set(program.data(), static_cast<pdf_long>(program.size()));
+    if (cff) {
+      file->GetDictionary().AddKey("Subtype", PdfName("Type1C"));
+    } else {
+      for (int i = 0; i < 3; ++i)
+        file->GetDictionary().AddKey(PdfName("Length" + std::to_string(i + 1)),
+                                     PdfObject(static_cast<pdf_int64>(lengths[i])));
+    }
+    d.AddKey(cff ? "FontFile3" : "FontFile", file->Reference());
+  }
+  fonts->fDescriptor = descriptor;
+  return (fCache.fGlyphFonts[key] = std::move(fonts)).get();
+}
+
+void PDFGraphicsPortImpl::DrawGlyphText(GlyphFonts& fonts, CachedPDFFont& cached, double x, double y,
+                                        const UTF8String& text) {
+  UTF32String characters;
+  if (characters.ConvertFrom(text) != conversionOK) return;
+  FT_Face face = cached.fFace.get();
+  const double k = 1000.0 / face->units_per_EM;
+  std::vector<std::pair<std::size_t, unsigned char>> codes;
+  std::set<std::size_t> changed;
+  for (auto u : characters.Units()) {
+    const char32_t c = static_cast<char32_t>(u);
+    auto found = fonts.fCodes.find(c);
+    if (found == fonts.fCodes.end()) {
+      // The glyph the raster ports draw for it: its own, else the face's ".notdef".
+      const FT_UInt glyph = FT_Get_Char_Index(face, c);
+      char name[128] = ".notdef";
+      if (glyph != 0 && (FT_Get_Glyph_Name(face, glyph, name, sizeof name) != 0 || !name[0]))
+        std::strcpy(name, ".notdef");
+      double width = 0;
+      if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE) == 0) width = face->glyph->metrics.horiAdvance * k;
+      if (fonts.fFonts.empty() || fonts.fFonts.back().fGlyphNames.size() == 256) {
+        GlyphFonts::Encoded encoded;
+        PdfVecObjects& objects = *fDocument.GetObjects();
+        encoded.fFont = objects.CreateObject("Font");
+        encoded.fToUnicode = objects.CreateObject();
+        PdfDictionary& f = encoded.fFont->GetDictionary();
+        f.AddKey("Subtype", PdfName("Type1"));
+        f.AddKey("BaseFont", PdfName(FT_Get_Postscript_Name(face)));
+        f.AddKey("FirstChar", PdfObject(static_cast<pdf_int64>(0)));
+        f.AddKey("FontDescriptor", fonts.fDescriptor->Reference());
+        f.AddKey("ToUnicode", encoded.fToUnicode->Reference());
+        fonts.fFonts.push_back(std::move(encoded));
+      }
+      GlyphFonts::Encoded& last = fonts.fFonts.back();
+      const std::pair<std::size_t, unsigned char> code(fonts.fFonts.size() - 1,
+                                                       static_cast<unsigned char>(last.fGlyphNames.size()));
+      last.fGlyphNames.push_back(name);
+      last.fWidths.push_back(width);
+      last.fCharacters.push_back(c);
+      changed.insert(code.first);
+      found = fonts.fCodes.emplace(c, code).first;
+    }
+    codes.push_back(found->second);
+  }
+  for (std::size_t i : changed) WriteEncoded(fonts.fFonts[i]);
+
+  const auto& state = fTracker.Current();
+  PdfPainter& p = Top();
+  const std::streamsize precision = p.GetPrecision();
+  std::string out = "BT\n" + PlainNumber(state.fTracking, precision) + " Tc\n" + PlainNumber(x, precision) + " " +
+                    PlainNumber(y, precision) + " Td\n";
+  for (std::size_t i = 0; i < codes.size();) {
+    const std::size_t font = codes[i].first;
+    PdfObject* object = fonts.fFonts[font].fFont;
+    const PdfName id("VrmG" + std::to_string(object->Reference().ObjectNumber()));
+    p.GetPage()->AddResource(id, object->Reference(), PdfName("Font"));
+    out += "/" + id.GetName() + " " + PlainNumber(state.fFontSize, precision) + " Tf\n<";
+    for (; i < codes.size() && codes[i].first == font; ++i) {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%02X", codes[i].second);
+      out += hex;
+    }
+    out += "> Tj\n";
+  }
+  p.GetCanvas()->Append(out + "ET\n");
 }
 
 CachedPDFFont* PDFGraphicsPortImpl::GetCachedPDFFont(const UTFString<UTF8StringTraits>& postScriptName) {

@@ -19,6 +19,7 @@ class PdfPainter;
 class PdfFont;
 class PdfXObject;
 class PdfExtGState;
+class PdfObject;
 }  // namespace PoDoFo
 
 // A font file found for a PostScript name, with its FreeType face.
@@ -47,6 +48,22 @@ struct FontEntry {
 };
 bool operator==(const FontEntry& a, const FontEntry& b);
 
+// The fonts that write a simple font's text beyond Mac Roman: further fonts of the same
+// program, each encoding up to 256 characters by the names of their glyphs, with the
+// character of each code for text extraction.
+struct GlyphFonts {
+  struct Encoded {
+    PoDoFo::PdfObject* fFont = nullptr;
+    PoDoFo::PdfObject* fToUnicode = nullptr;
+    std::vector<std::string> fGlyphNames;  // by code
+    std::vector<double> fWidths;           // by code, in thousandths of the size
+    std::vector<char32_t> fCharacters;     // by code
+  };
+  PoDoFo::PdfObject* fDescriptor = nullptr;
+  std::vector<Encoded> fFonts;
+  std::unordered_map<char32_t, std::pair<std::size_t, unsigned char>> fCodes;  // font and code
+};
+
 // Everything of one exported document that its ports share: found font files, the
 // PDF fonts made from them and one opacity state per value. Lives as long as the
 // document.
@@ -60,6 +77,7 @@ class PDFCache {
   std::unordered_map<std::string, std::shared_ptr<CachedPDFFont>> fFonts;
   std::vector<std::pair<FontEntry, PoDoFo::PdfFont*>> fPdfFonts;  // fonts owned by the document
   std::map<float, std::unique_ptr<PoDoFo::PdfExtGState>> fOpacities;
+  std::unordered_map<std::string, std::unique_ptr<GlyphFonts>> fGlyphFonts;  // by PostScript name
 };
 
 // The document's font for a font file, made once per display name, encoding and flags.
@@ -97,6 +115,9 @@ class PDFGraphicsPortImpl : public IGraphicsPort {
   PoDoFo::PdfExtGState* Opacity(float alpha);
   void SetOpacity(float alpha);
   void DrawText(double x, double y, const UTFString<UTF8StringTraits>& text);
+  // Null when the face cannot be written so (no glyph names, or a program of another kind).
+  GlyphFonts* GetGlyphFonts(CachedPDFFont& cached);
+  void DrawGlyphText(GlyphFonts& fonts, CachedPDFFont& cached, double x, double y, const UTF8String& text);
 
   const GStateTracker& fTracker;
   PoDoFo::PdfDocument& fDocument;

@@ -1,3 +1,4 @@
+#include <cairo.h>
 #include <gtest/gtest.h>
 #include <podofo/podofo.h>
 #include <unistd.h>
@@ -7,10 +8,12 @@
 #include <functional>
 #include <iterator>
 #include <limits>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "CairoGraphicsPort.h"
 #include "FontHandling.h"
 #include "MessageOf.h"
 #include "PDFGraphicsPort.h"
@@ -38,6 +41,8 @@ struct Exported {
   std::string fRendererSaid; // what pdftoppm printed
   std::string fText;         // the file with every stream uncompressed
   std::string fGray;         // the page rendered at 72 dpi, one gray byte per point, top row first
+  std::string fExtracted;    // the page's text, as pdftotext reads it
+  std::string fFonts;        // pdffonts' table
   unsigned fWidth = 0, fHeight = 0;
   unsigned char At(unsigned x, unsigned y) const { return (unsigned char)fGray[std::size_t(fHeight - 1 - y) * fWidth + x]; }
 };
@@ -67,6 +72,12 @@ Exported Export(const std::function<void(IGraphicsPort&)>& draw, bool flipped = 
   result.fText = Slurp(base + ".qdf");
   EXPECT_EQ(0, std::system(("pdftoppm -r 72 -gray -singlefile " + base + ".pdf " + base + " 2> " + base + ".said").c_str()));
   result.fRendererSaid = Slurp(base + ".said");
+  EXPECT_EQ(0, std::system(("pdftotext -enc UTF-8 " + base + ".pdf " + base + ".txt").c_str()));
+  result.fExtracted = Slurp(base + ".txt");
+  EXPECT_EQ(0, std::system(("pdffonts " + base + ".pdf > " + base + ".fonts").c_str()));
+  result.fFonts = Slurp(base + ".fonts");
+  std::remove((base + ".txt").c_str());
+  std::remove((base + ".fonts").c_str());
   std::remove((base + ".said").c_str());
   std::istringstream pgm(Slurp(base + ".pgm"));
   std::string magic;
@@ -89,7 +100,182 @@ void Square(IGraphicsPort& p, double x, double y, double s) {
   p.line_to(x, y);
 }
 
+// The same drawing through the raster port on an A4 page at 72 dpi, in the PDF's
+// y-up space, as the PDF's gray page is read.
+Exported Raster(const std::function<void(IGraphicsPort&)>& draw) {
+  Exported result;
+  result.fWidth = 595;
+  result.fHeight = 842;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_A8, 595, 842);
+  cairo_t* context = cairo_create(surface);
+  cairo_translate(context, 0, 842);
+  cairo_scale(context, 1, -1);
+  {
+    CairoGraphicsPort port(context, true);
+    draw(port);
+  }
+  cairo_surface_flush(surface);
+  const unsigned char* data = cairo_image_surface_get_data(surface);
+  const int stride = cairo_image_surface_get_stride(surface);
+  for (int y = 0; y < 842; ++y)
+    for (int x = 0; x < 595; ++x) result.fGray += char(255 - data[y * stride + x]);
+  cairo_destroy(context);
+  cairo_surface_destroy(surface);
+  return result;
+}
+
+// The columns of the first and last ink between two heights (bottom up); -1 for none.
+std::pair<int, int> InkColumns(const Exported& page, unsigned bottom, unsigned top) {
+  int first = -1, last = -1;
+  for (unsigned x = 0; x < page.fWidth; ++x)
+    for (unsigned y = bottom; y < top; ++y)
+      if (page.At(x, y) < 160) {
+        if (first < 0) first = int(x);
+        last = int(x);
+        break;
+      }
+  return {first, last};
+}
+
+// A fontconfig file that offers the fonts of one folder, with the system's aliases.
+class OneFontFolder {
+ public:
+  explicit OneFontFolder(const std::string& folder)
+      : fPath(::testing::TempDir() + "one-folder" + std::to_string(getpid()) + ".conf") {
+    std::ofstream(fPath) << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+                         << "<dir>" << folder << "</dir>\n<cachedir>" << ::testing::TempDir() << "fc-cache</cachedir>\n"
+                         << "<include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n</fontconfig>\n";
+    fEnv = std::make_unique<ScopedEnv>("FONTCONFIG_FILE", fPath.c_str());
+    Fonts::SetUpdateFonts();
+  }
+  ~OneFontFolder() {
+    fEnv.reset();
+    Fonts::SetUpdateFonts();
+    std::remove(fPath.c_str());
+  }
+
+ private:
+  std::string fPath;
+  std::unique_ptr<ScopedEnv> fEnv;
+};
+
+const char* const kScripts = "Ünïcødé ΑΒΓ Łódź İstanbul Москва";
+
+std::function<void(IGraphicsPort&)> Line(const char* face, const char* text, float size = 20) {
+  return [face, text, size](IGraphicsPort& p) {
+    p.set_font_face(UTFString<UTF8StringTraits>(face));
+    p.set_font_size(size);
+    p.show_text(20, 400, UTFString<UTF8StringTraits>(text));
+  };
+}
+
 }  // namespace
+
+// Text beyond Mac Roman reaches the page in the face the raster port draws it in, as
+// text that pdftotext reads, and where the raster port puts it; the face is of the
+// family named, said by no stand-in line.
+TEST(PDFGraphicsPort, EveryCharacterOfTheTextReachesThePage) {
+  const struct {
+    const char* face;
+    const char* family;  // the start of the PostScript name of the face drawn
+  } cases[] = {
+      {"Helvetica", "NimbusSans-Regular"}, {"Helvetica-Bold", "NimbusSans-Bold"},
+      {"Times-Roman", "NimbusRoman-Regular"}, {"Times-Bold", "NimbusRoman-Bold"},
+      {"Courier", "NimbusMonoPS-Regular"}, {"Courier-Bold", "NimbusMonoPS-Bold"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.face);
+    testing::internal::CaptureStderr();
+    const Exported pdf = Export(Line(c.face, kScripts)), raster = Raster(Line(c.face, kScripts));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(pdf.fChecked);
+    EXPECT_EQ(pdf.fRendererSaid, "");
+    EXPECT_NE(pdf.fExtracted.find(kScripts), std::string::npos) << pdf.fExtracted;
+    EXPECT_NE(pdf.fFonts.find(c.family), std::string::npos) << pdf.fFonts;
+    EXPECT_FALSE(std::regex_search(pdf.fFonts, std::regex(" {2}no +(yes|no) +(yes|no) +[0-9]+ +[0-9]+\n"))) << pdf.fFonts;  // all embedded
+    const auto inPDF = InkColumns(pdf, 390, 425), inRaster = InkColumns(raster, 390, 425);
+    EXPECT_GT(inRaster.second - inRaster.first, 200);
+    EXPECT_NEAR(inPDF.first, inRaster.first, 2);
+    EXPECT_NEAR(inPDF.second, inRaster.second, 2);
+  }
+}
+
+// More characters than one encoding holds take further fonts of the same program;
+// text that Mac Roman covers stays in the one Mac Roman font.
+TEST(PDFGraphicsPort, ManyCharactersTakeFurtherEncodingsOfOneProgram) {
+  // Two-byte characters: Cyrillic, Latin Extended-A, Greek (281 in all).
+  const auto utf8 = [](char32_t first, char32_t end) {
+    std::string text;
+    for (char32_t c = first; c < end; ++c) text += {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+    return text;
+  };
+  const std::string lines[] = {utf8(0x400, 0x460), utf8(0x100, 0x180), utf8(0x391, 0x3CA)};
+  const Exported pdf = Export([&](IGraphicsPort& p) {
+    p.set_font_face(UTFString<UTF8StringTraits>("Times-Roman"));
+    p.set_font_size(5);
+    p.show_text(10, 500, UTFString<UTF8StringTraits>("Karte"));
+    for (int line = 0; line < 3; ++line) p.show_text(10, 400 - 20 * line, UTFString<UTF8StringTraits>(lines[line]));
+  });
+  EXPECT_TRUE(pdf.fChecked);
+  EXPECT_EQ(pdf.fRendererSaid, "");
+  EXPECT_NE(pdf.fExtracted.find("Karte"), std::string::npos);
+  for (const std::string& line : lines) EXPECT_NE(pdf.fExtracted.find(line), std::string::npos) << pdf.fExtracted;
+  EXPECT_EQ(2u, Count(pdf.fText, "/Encoding <<"));  // over 256 characters beyond Mac Roman
+  EXPECT_EQ(1u, Count(pdf.fText, "/MacRomanEncoding"));
+}
+
+// The faces as one kind of file alone: Type 1 as ".pfb" (which PoDoFo embeds), as ".t1"
+// (which it does not take), or OpenType with PostScript outlines. Every character
+// reaches the page as text, in an embedded program of that file.
+TEST(PDFGraphicsPort, OneKindOfFontFileIsEnough) {
+  const struct {
+    const char* folder;
+    const char* type;        // pdffonts' kind of the fonts beyond Mac Roman
+    std::size_t fontFiles;   // programs embedded: one a face (the Mac Roman OpenType one is not)
+  } cases[] = {
+      {"/usr/share/fonts/X11/Type1", "Type 1  ", 2},
+      {"/usr/share/fonts/type1/urw-base35", "Type 1  ", 2},
+      {"/usr/share/fonts/opentype/urw-base35", "Type 1C  ", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.folder);
+    const OneFontFolder only(c.folder);
+    testing::internal::CaptureStderr();
+    const Exported pdf = Export([](IGraphicsPort& p) {
+      Line("Helvetica", kScripts)(p);
+      p.set_font_face(UTFString<UTF8StringTraits>("Times-Roman"));
+      p.show_text(20, 300, UTFString<UTF8StringTraits>("Karte"));
+    });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(pdf.fChecked);
+    EXPECT_EQ(pdf.fRendererSaid, "");
+    EXPECT_NE(pdf.fExtracted.find(kScripts), std::string::npos) << pdf.fExtracted;
+    EXPECT_NE(pdf.fExtracted.find("Karte"), std::string::npos) << pdf.fExtracted;
+    EXPECT_NE(pdf.fFonts.find("NimbusSans-Regular                   " + std::string(c.type)), std::string::npos)
+        << pdf.fFonts;
+    EXPECT_NE(pdf.fFonts.find("NimbusRoman-Regular"), std::string::npos) << pdf.fFonts;
+    EXPECT_EQ(c.fontFiles, Count(pdf.fText, "/FontFile"));
+    const auto ink = InkColumns(pdf, 390, 425);
+    EXPECT_GT(ink.second - ink.first, 200);
+    EXPECT_GE(InkColumns(pdf, 295, 315).first, 20);
+  }
+}
+
+// A character that no face holds: the rest of the text is drawn where the raster port
+// draws it, which shows the face's ".notdef" for it.
+TEST(PDFGraphicsPort, ACharacterNoFaceHoldsLeavesTheRestDrawn) {
+  for (const char* text : {"ab\U0010FFFDcd", "Karte \u4E2D\u6587 \u0391"}) {
+    SCOPED_TRACE(text);
+    const Exported pdf = Export(Line("Helvetica", text)), raster = Raster(Line("Helvetica", text));
+    EXPECT_TRUE(pdf.fChecked);
+    EXPECT_EQ(pdf.fRendererSaid, "");
+    EXPECT_NE(pdf.fExtracted.find(text), std::string::npos) << pdf.fExtracted;
+    const auto inPDF = InkColumns(pdf, 390, 425), inRaster = InkColumns(raster, 390, 425);
+    EXPECT_GT(inRaster.second - inRaster.first, 30);
+    EXPECT_NEAR(inPDF.first, inRaster.first, 2);
+    EXPECT_NEAR(inPDF.second, inRaster.second, 2);
+  }
+}
 
 TEST(PDFGraphicsPort, PathKeepsEverySubPath) {
   const Exported pdf = Export([](IGraphicsPort& p) {
