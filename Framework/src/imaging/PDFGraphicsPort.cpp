@@ -3,6 +3,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_CID_H
+#include FT_OUTLINE_H
 #include FT_TRUETYPE_TABLES_H
 #include FT_TRUETYPE_TAGS_H
 #include FT_TYPE1_TABLES_H
@@ -444,15 +445,16 @@ void PDFGraphicsPortImpl::DrawText(double x, double y, const UTFString<UTF8Strin
   const bool identity = cached->fTechnology == Fonts::SFNT && cached->fCanEmbed;
   if (!identity) {
     // Text beyond Mac Roman, or in a program PoDoFo does not take, is written in
-    // further fonts of the face's program.
+    // further fonts of the face's program; where the face gives none, as its glyphs'
+    // outlines.
     UTF32String characters;
     const UTF8String drawable = DrawableText(text);
-    if (characters.ConvertFrom(drawable) == conversionOK && !(PoDoFoTakes(*cached) && MacRomanCovers(characters)))
-      if (GlyphFonts* glyphs = GetGlyphFonts(*cached)) {
-        RequireFinite({state.fFontSize, state.fTracking});
-        DrawGlyphText(*glyphs, *cached, x, y, drawable);
-        return;
-      }
+    if (characters.ConvertFrom(drawable) == conversionOK && !(PoDoFoTakes(*cached) && MacRomanCovers(characters))) {
+      RequireFinite({state.fFontSize, state.fTracking});
+      if (GlyphFonts* glyphs = GetGlyphFonts(*cached)) return DrawGlyphText(*glyphs, *cached, x, y, drawable);
+      if (MayEmbedForViewing(FT_Get_FSType_Flags(cached->fFace.get())))
+        return DrawOutlines(*cached, x, y, characters);
+    }
   }
   PdfFont* font = FindOrCreatePdfFont(fCache, fDocument, cached->fDisplayName, cached->fPath,
                                       identity ? PdfTextEncoding::kIdentity : PdfTextEncoding::kMacRoman,
@@ -607,6 +609,65 @@ void PDFGraphicsPortImpl::DrawGlyphText(GlyphFonts& fonts, CachedPDFFont& cached
     out += "> Tj\n";
   }
   p.GetCanvas()->Append(out + "ET\n");
+}
+
+namespace {
+
+// FreeType's outline of a glyph as a painter's path; quadratic segments become cubic.
+struct OutlineWriter {
+  PdfPainter& painter;
+  FT_Vector last{0, 0};
+  static OutlineWriter& Of(void* user) { return *static_cast<OutlineWriter*>(user); }
+  static int Move(const FT_Vector* to, void* user) {
+    Of(user).painter.MoveTo(to->x, to->y);
+    Of(user).last = *to;
+    return 0;
+  }
+  static int Line(const FT_Vector* to, void* user) {
+    Of(user).painter.LineTo(to->x, to->y);
+    Of(user).last = *to;
+    return 0;
+  }
+  static int Conic(const FT_Vector* control, const FT_Vector* to, void* user) {
+    const FT_Vector from = Of(user).last;
+    Of(user).painter.CubicBezierTo(from.x + 2.0 / 3 * (control->x - from.x), from.y + 2.0 / 3 * (control->y - from.y),
+                                   to->x + 2.0 / 3 * (control->x - to->x), to->y + 2.0 / 3 * (control->y - to->y),
+                                   to->x, to->y);
+    Of(user).last = *to;
+    return 0;
+  }
+  static int Cubic(const FT_Vector* c1, const FT_Vector* c2, const FT_Vector* to, void* user) {
+    Of(user).painter.CubicBezierTo(c1->x, c1->y, c2->x, c2->y, to->x, to->y);
+    Of(user).last = *to;
+    return 0;
+  }
+};
+
+}  // namespace
+
+void PDFGraphicsPortImpl::DrawOutlines(CachedPDFFont& cached, double x, double y, const UTF32String& characters) {
+  FT_Face face = cached.fFace.get();
+  if (face->units_per_EM == 0) return;
+  const auto& state = fTracker.Current();
+  const double scale = state.fFontSize / face->units_per_EM;
+  PdfPainter& p = Top();
+  OutlineWriter writer{p};
+  const FT_Outline_Funcs funcs{&OutlineWriter::Move, &OutlineWriter::Line, &OutlineWriter::Conic,
+                               &OutlineWriter::Cubic, 0, 0};
+  double pen = 0;
+  for (auto c : characters.Units()) {
+    const FT_UInt glyph = FT_Get_Char_Index(face, static_cast<FT_ULong>(c));
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0) continue;
+    const FT_GlyphSlot slot = face->glyph;
+    if (slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_contours > 0) {
+      p.Save();
+      p.SetTransformationMatrix(scale, 0, 0, scale, x + pen, y);
+      FT_Outline_Decompose(&slot->outline, &funcs, &writer);
+      p.Fill((slot->outline.flags & FT_OUTLINE_EVEN_ODD_FILL) != 0);
+      p.Restore();
+    }
+    pen += slot->metrics.horiAdvance * scale + state.fTracking;
+  }
 }
 
 CachedPDFFont* PDFGraphicsPortImpl::GetCachedPDFFont(const UTFString<UTF8StringTraits>& postScriptName) {

@@ -118,6 +118,7 @@ class PDFGraphicsPortImpl : public IGraphicsPort {
   // Null when the face cannot be written so (no glyph names, or a program of another kind).
   GlyphFonts* GetGlyphFonts(CachedPDFFont& cached);
   void DrawGlyphText(GlyphFonts& fonts, CachedPDFFont& cached, double x, double y, const UTF8String& text);
+  void DrawOutlines(CachedPDFFont& cached, double x, double y, const UTFString<UTF32StringTraits>& characters);
 
   const GStateTracker& fTracker;
   PoDoFo::PdfDocument& fDocument;

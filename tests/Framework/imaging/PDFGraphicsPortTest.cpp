@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -275,6 +276,46 @@ TEST(PDFGraphicsPort, ACharacterNoFaceHoldsLeavesTheRestDrawn) {
     EXPECT_NEAR(inPDF.first, inRaster.first, 2);
     EXPECT_NEAR(inPDF.second, inRaster.second, 2);
   }
+}
+
+// A face of which no font can be written that holds the text (here TrueType whose
+// rights allow embedding for viewing and printing only, 0x0004, which a Unicode font
+// of it is not given): the glyphs' outlines are filled where the raster port draws
+// them. Mac Roman text in it stays a font that is named only.
+TEST(PDFGraphicsPort, TextNoFontOfTheFaceHoldsIsDrawnAsOutlines) {
+  const std::string folder = ::testing::TempDir() + "print-only" + std::to_string(getpid());
+  std::filesystem::create_directories(folder);
+  std::string font = Slurp("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+  ASSERT_GT(font.size(), 12u);
+  const auto u16 = [&](std::size_t at) { return (unsigned char)font[at] << 8 | (unsigned char)font[at + 1]; };
+  const auto u32 = [&](std::size_t at) { return std::size_t(u16(at)) << 16 | u16(at + 2); };
+  bool patched = false;
+  for (int i = 0; i < u16(4); ++i)
+    if (font.compare(12 + 16 * i, 4, "OS/2") == 0) {
+      const std::size_t fsType = u32(12 + 16 * i + 8) + 8;
+      font[fsType] = 0;
+      font[fsType + 1] = 4;
+      patched = true;
+    }
+  ASSERT_TRUE(patched);
+  std::ofstream(folder + "/PrintOnly.ttf", std::ios::binary) << font;
+  {
+    const OneFontFolder only(folder);
+    const auto draw = [](IGraphicsPort& p) {
+      Line("DejaVuSans", "Karte Москва")(p);
+      p.show_text(20, 300, UTFString<UTF8StringTraits>("Karte"));
+    };
+    const Exported pdf = Export(draw), raster = Raster(draw);
+    EXPECT_TRUE(pdf.fChecked);
+    EXPECT_EQ(pdf.fRendererSaid, "");
+    EXPECT_EQ(std::string::npos, pdf.fText.find("/FontFile"));
+    EXPECT_EQ(1u, Count(pdf.fText, "BT"));  // the Mac Roman line alone
+    const auto inPDF = InkColumns(pdf, 390, 425), inRaster = InkColumns(raster, 390, 425);
+    EXPECT_GT(inRaster.second - inRaster.first, 100);
+    EXPECT_NEAR(inPDF.first, inRaster.first, 2);
+    EXPECT_NEAR(inPDF.second, inRaster.second, 2);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(PDFGraphicsPort, PathKeepsEverySubPath) {
