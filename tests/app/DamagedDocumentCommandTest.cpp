@@ -718,7 +718,8 @@ TEST_F(DamagedDocumentCommand, EveryCharacterOfALabelReachesThePDF) {
     EXPECT_NE(text.find(c.text), std::string::npos) << text;
     ASSERT_EQ(RunCommand("pdffonts '" + Path("out.pdf") + "' 2>&1", &fonts), 0);
     EXPECT_NE(fonts.find("NimbusSans-Regular"), std::string::npos) << fonts;
-    EXPECT_FALSE(std::regex_search(fonts, std::regex(" {2}no +(yes|no) +(yes|no) +[0-9]+ +[0-9]+\n"))) << fonts;  // all embedded
+    // No font that is not embedded (pdffonts' "emb" column).
+    EXPECT_FALSE(std::regex_search(fonts, std::regex(" {2}no +(yes|no) +(yes|no) +[0-9]+ +[0-9]+\n"))) << fonts;
   }
 }
 

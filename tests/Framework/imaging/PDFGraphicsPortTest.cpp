@@ -193,7 +193,8 @@ TEST(PDFGraphicsPort, EveryCharacterOfTheTextReachesThePage) {
     EXPECT_EQ(pdf.fRendererSaid, "");
     EXPECT_NE(pdf.fExtracted.find(kScripts), std::string::npos) << pdf.fExtracted;
     EXPECT_NE(pdf.fFonts.find(c.family), std::string::npos) << pdf.fFonts;
-    EXPECT_FALSE(std::regex_search(pdf.fFonts, std::regex(" {2}no +(yes|no) +(yes|no) +[0-9]+ +[0-9]+\n"))) << pdf.fFonts;  // all embedded
+    // No font that is not embedded (pdffonts' "emb" column).
+    EXPECT_FALSE(std::regex_search(pdf.fFonts, std::regex(" {2}no +(yes|no) +(yes|no) +[0-9]+ +[0-9]+\n"))) << pdf.fFonts;
     const auto inPDF = InkColumns(pdf, 390, 425), inRaster = InkColumns(raster, 390, 425);
     EXPECT_GT(inRaster.second - inRaster.first, 200);
     EXPECT_NEAR(inPDF.first, inRaster.first, 2);
