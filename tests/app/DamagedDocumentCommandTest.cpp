@@ -575,8 +575,9 @@ TEST_F(DamagedDocumentCommand, ADatabaseGivenAsADocumentSaysWhatItIs) {
       GeneralReprojectionDatabaseFixtures::ValidDocument(Path("image.tif")), UTF8String(database)));
   std::ifstream in(database, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  for (const char* command : {"view DB HERE/out.png", "export DB HERE/out.tif", "print DB --to HERE/out.pdf",
-                              "graticule DB", "nominal-scale DB", "tissot DB", "placed-image-resolution DB"}) {
+  for (const char* command : {"view DB HERE/out.png", "window DB HERE/out.png", "export DB HERE/out.tif",
+                              "print DB --to HERE/out.pdf", "graticule DB", "nominal-scale DB", "tissot DB",
+                              "placed-image-resolution DB"}) {
     std::string arguments = command;
     arguments.replace(arguments.find("DB"), 2, "'" + database + "'");
     if (arguments.find("HERE") != std::string::npos) arguments.replace(arguments.find("HERE"), 4, Path(""));
@@ -589,7 +590,7 @@ TEST_F(DamagedDocumentCommand, ADatabaseGivenAsADocumentSaysWhatItIs) {
     EXPECT_EQ(Count(output, database), 2u) << output;  // the one line names it twice
     std::ifstream again(database, std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), bytes);
-    EXPECT_FALSE(std::filesystem::exists(Path("out.pdf")));
+    for (const char* out : {"out.pdf", "out.png", "out.tif"}) EXPECT_FALSE(std::filesystem::exists(Path(out)));
   }
 }
 

@@ -478,9 +478,32 @@ TEST_F(RefusedValues, OfTwoValuesTypedTheRefusedOneIsNamed) {
   fs::remove(sFolder / "frames");
   EXPECT_EQ(Stored(sFolder / "config"), "");  // no preference was stored
   fs::remove_all(sFolder / "config");
-  // A button whose fields were not given: what it needs.
-  ExpectSaidOnce("export-frames T.vrm3 --output-folder . --align-coordinate", "",
-                 {"varmolt export-frames: --align-coordinate needs --align-latitude and --align-longitude"});
+  // A button whose fields were not given: what it needs, the fields typed not named.
+  const std::string invalid = "Please select a valid boundary.";
+  const struct {
+    std::string arguments, alert, said, unsaid;
+  } kButtons[] = {
+      {"export-frames T.vrm3 --output-folder . --align-coordinate", "",
+       "varmolt export-frames: --align-coordinate needs --align-latitude and --align-longitude", "refused"},
+      {"export-frames T.vrm3 --output-folder . --align-latitude 10", "",
+       "varmolt export-frames: --align-latitude needs --align-longitude", "10"},
+      {"boundaries D.vrm3 --corners-boundary", invalid,
+       "varmolt boundaries: --corners-boundary needs --north-corner, --south-corner, --west-corner and --east-corner",
+       "refused"},
+      {"boundaries D.vrm3 --corners-boundary --north-corner 60N", invalid,
+       "varmolt boundaries: --corners-boundary needs --south-corner, --west-corner and --east-corner", "60N"},
+      // A field typed turns its choice on.
+      {"boundaries D.vrm3 --west-corner 40W --east-corner 50E", invalid,
+       "varmolt boundaries: --corners-boundary needs --north-corner and --south-corner", "40W"},
+      {"boundaries D.vrm3 --small-circle-boundary", invalid,
+       "varmolt boundaries: --small-circle-boundary needs --small-circle-latitude, --small-circle-longitude and "
+       "--small-circle-radius",
+       "refused"},
+      {"boundaries D.vrm3 --small-circle-boundary --small-circle-radius 30", invalid,
+       "varmolt boundaries: --small-circle-boundary needs --small-circle-latitude and --small-circle-longitude",
+       "30"},
+  };
+  for (const auto& row : kButtons) ExpectSaidOnce(row.arguments, row.alert, {row.said}, 2, "", {row.unsaid});
   // The rows a button acts on, and a parameter's title with its value, as given.
   ExpectSaidOnce("parameters D.vrm3 --set 'Computational style=abc'", "",
                  {"varmolt parameters: --set \"Computational style=abc\": "});
@@ -514,6 +537,11 @@ TEST_F(RefusedValues, ExportRefusesOptionsItsFormatHasNoControlFor) {
 // A refusal of the chosen items names the option that chose them.
 TEST_F(RefusedValues, SelectionRefusalsNameTheSelection) {
   ExpectSaidOnce("align D.vrm3 --select 0", "", {"--select 0: Align needs at least two selected items."});
+  // An item to copy from that the page does not hold is the value at fault.
+  for (const char* from : {"99999", "5"})
+    ExpectSaidOnce("paste-attributes T.vrm3 --select 1 --all --from " + std::string(from), "",
+                   {"--from " + std::string(from) + ": Paste Attributes needs a map to copy from"}, 2, "",
+                   {"--select"});
   ExpectSaidOnce("align D.vrm3", "", {"every item, without --select: Align needs at least two selected items."});
   ExpectSaidOnce("blend T.vrm3 --select 1 --weight 0.5", "", {"--select 1: Blend needs exactly two selected maps."});
 }
