@@ -12,9 +12,11 @@ const CommandLine::Registration kRegistration{
      []() -> std::unique_ptr<CommandLine::Command> {
        return std::make_unique<DialogWindowCommand>(
            Runs::kMapSetting,
-           Outlets(Outlet::kPress, {"relativeToGraticule", "moveWithProjectionCenter", "unconstrainedBoundary",
-                                    "cornersBoundary", "smallCircleBoundary", "antipodal", "noClip", "arbitraryClip",
-                                    "constrainedClip", "two-d=twoD", "three-d=threeD", "physiographic", "political"}) +
+           Outlets(Outlet::kPress, {"relativeToGraticule", "moveWithProjectionCenter", "unconstrainedBoundary"}) +
+               Filling("cornersBoundary", {"northCorner", "southCorner", "westCorner", "eastCorner"}) +
+               Filling("smallCircleBoundary", {"smallCircleLatitude", "smallCircleLongitude", "smallCircleRadius"}) +
+               Outlets(Outlet::kPress, {"antipodal", "noClip", "arbitraryClip", "constrainedClip", "two-d=twoD",
+                                        "three-d=threeD", "physiographic", "political"}) +
                Outlets(Outlet::kCustomFile, {"customBoundary"}) +
                Outlets(Outlet::kText, {"northCorner", "southCorner", "westCorner", "eastCorner", "smallCircleLatitude",
                                        "smallCircleLongitude", "smallCircleRadius", "constrainedWidth",

@@ -108,9 +108,9 @@ std::vector<Outlet> Outlets(Outlet::Kind kind, std::initializer_list<const char*
   for (const std::string name : names) {
     const std::size_t equals = name.find('=');
     if (equals == std::string::npos)
-      outlets.push_back({Kebab(name), name, kind, ""});
+      outlets.push_back({Kebab(name), name, kind, "", {}});
     else
-      outlets.push_back({"--" + name.substr(0, equals), name.substr(equals + 1), kind, ""});
+      outlets.push_back({"--" + name.substr(0, equals), name.substr(equals + 1), kind, "", {}});
   }
   return outlets;
 }
@@ -170,6 +170,38 @@ std::vector<Outlet> LineStylesOutlets() {
 std::vector<Outlet> DatabasesOutlets() {
   return Outlets(Outlet::kOpenFiles, {"addAny"}) + Outlets(Outlet::kSelectedRows, {"remove", "up"}) +
          Outlets(Outlet::kCoverage, {"assignCoverage"});
+}
+
+std::vector<Outlet> Filling(const char* choice, std::initializer_list<const char*> fields) {
+  std::vector<Outlet> outlets = Outlets(Outlet::kPress, {choice});
+  outlets.front().fields.assign(fields.begin(), fields.end());
+  return outlets;
+}
+
+std::string DialogWindowCommand::MissingFields(const Platform::ShownWindow& window) const {
+  if (window.okPresses == 0) return std::string();
+  const std::vector<Platform::ShownControl>& atOk = window.afterOkPresses.empty() ? window.closing
+                                                                                  : window.afterOkPresses.back();
+  const auto control = [&atOk](const std::string& outlet) -> const Platform::ShownControl* {
+    for (const Platform::ShownControl& c : atOk)
+      if (c.outlet.Units() == outlet) return &c;
+    return nullptr;
+  };
+  for (const Outlet& choice : fOutlets) {
+    const Platform::ShownControl* chosen = choice.fields.empty() ? nullptr : control(choice.outlet);
+    if (!chosen || !chosen->state) continue;
+    std::vector<std::string> empty;
+    for (const std::string& field : choice.fields) {
+      const Platform::ShownControl* c = control(field);
+      if (c && c->text.empty()) empty.push_back(Kebab(field));
+    }
+    if (empty.empty()) continue;
+    std::string list;
+    for (std::size_t i = 0; i < empty.size(); ++i)
+      list += (i == 0 ? "" : i + 1 == empty.size() ? " and " : ", ") + empty[i];
+    return choice.option + " needs " + list;
+  }
+  return std::string();
 }
 
 void DialogWindowCommand::Define(CLI::App& app) {
@@ -294,6 +326,8 @@ int DialogWindowCommand::Run() {
       break;
   }
   for (Platform::ShownWindow& window : Platform::TakeShownWindows()) windows.push_back(window);
+  if (status == CommandLine::kSucceeded && !windows.empty() && Refused(windows.back()))
+    if (const std::string missing = MissingFields(windows.back()); !missing.empty()) return Refuse(missing);
   status = CommandLine::DialogVerdict(*this, status, windows.empty() || !Refused(windows.back()), "",
                                       windows.empty() ? std::string() : windows.back().title.Units());
   // The values typed, for a map they would make that cannot be made.

@@ -33,6 +33,7 @@ struct Outlet {
   std::string outlet;  // "northCorner"
   Kind kind;
   std::string needs;  // what enables the outlet's control, when something must
+  std::vector<std::string> fields;  // a choice's: the text fields (outlets) it needs filled
 };
 // Outlets of one kind, each given as "outlet" (its option the outlet in kebab case:
 // "northPolePrimaryPrune" is --north-pole-primary-prune) or "option=outlet".
@@ -40,6 +41,9 @@ std::vector<Outlet> Outlets(Outlet::Kind kind, std::initializer_list<const char*
 std::vector<Outlet> operator+(std::vector<Outlet> a, const std::vector<Outlet>& b);
 // The outlets, each enabled by what needs says ("--path").
 std::vector<Outlet> Needing(std::vector<Outlet> outlets, const std::string& needs);
+// The choice (a button) that needs the text fields filled: a dialog that refuses OK
+// while it is on and one of them is empty names those that are.
+std::vector<Outlet> Filling(const char* choice, std::initializer_list<const char*> fields);
 
 // The outlets that two commands share.
 std::vector<Outlet> GraticuleOutlets();
@@ -66,6 +70,9 @@ class DialogWindowCommand : public CommandLine::ItemsCommand {
   virtual int Report(const std::vector<Platform::ShownWindow>& windows, int status);
   // Whether the dialog ended refusing a value (its message shown).
   virtual bool Refused(const Platform::ShownWindow& window) const { return window.response == 0; }
+  // For a refused dialog, a choice that was on at OK with fields of its own empty:
+  // "--corners-boundary needs --south-corner and --east-corner"; else empty.
+  std::string MissingFields(const Platform::ShownWindow& window) const;
   const std::vector<CommandLine::Occurrence>& Given() const { return fGiven.Occurrences(); }
 
  private:

@@ -23,6 +23,12 @@ int RefuseExportTarget(const CommandLine::Command& command, const UTF8String& ou
   return RefuseOutputOverInput(command, "OUT", ExportDocument::PathWithExtension(out, type), inputs);
 }
 
+int FailDatabaseDocument(const UTF8String& document) {
+  return VrmDocumentUtils::IsDatabaseFile(document) && !VrmDocumentUtils::ReconstituteDocumentFromFile(document)
+             ? CommandLine::kFailed
+             : 0;
+}
+
 void NoteExportTarget(const CommandLine::Command& command, const UTF8String& out) {
   ExportDocument::FileType type = ExportDocument::kTIFF;
   if (ExportDocument::FileTypeOfPath(out, type)) return;

@@ -28,3 +28,7 @@ int TakeOutputNameOverNoDocument(const CommandLine::Command& command, const char
                                  const char* extension);
 // After the write: names the file written when an extension was added to given.
 void NoteOutputName(const CommandLine::Command& command, const UTF8String& given, const UTF8String& written);
+// A database given as the document to draw is no document: reading it as one says so
+// in the one "Cannot open" line of every command that reads a document ("… is a
+// database; save-as makes a document of it"). 1 after that line, else 0.
+int FailDatabaseDocument(const UTF8String& document);

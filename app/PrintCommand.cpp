@@ -26,7 +26,6 @@
 #include "Platform.h"
 #include "PostedFailures.h"
 #include "SpecialFolders.h"
-#include "VrmDocumentFile.h"
 
 extern char** environ;
 
@@ -143,10 +142,7 @@ class PrintCommand : public Command {
       to = fTo.Units();
     }
     if (!fPrinter.empty()) printer = fPrinter;
-    // A database is no document to print: reading it as one says so, as every command
-    // that reads a document does.
-    if (VrmDocumentUtils::IsDatabaseFile(fDocument) && !VrmDocumentUtils::ReconstituteDocumentFromFile(fDocument))
-      return kFailed;
+    if (const int failed = FailDatabaseDocument(fDocument)) return failed;
     const int status = Print(fDocument.Units(), to, printer, settings);
     if (status == kSucceeded && to) NoteOutputName(*this, given, fTo);
     return status;

@@ -62,6 +62,7 @@ class WindowCommand : public Command {
     fOptions.navigatorResult = [](double zoom, const Vector2& centre) {
       std::printf("zoom %.10g, centre %.10g,%.10g\n", zoom, centre.x, centre.y);
     };
+    if (const int failed = FailDatabaseDocument(fDocument)) return failed;
     const int status = Platform::WriteWindowPicture(fDocument, fOut, fOptions, &Loop);
     if (status == kSucceeded) {
       NoteOutputName(*this, given, fOut);

@@ -202,10 +202,7 @@ int RunCommandLine(int argc, char** argv) {
   const bool job = std::strcmp(command.Name(), "app") != 0;
   Preferences::HoldWrites(job);
   const int status = Run(command);
-  if (job && status == CommandLine::kSucceeded) {
-    Preferences::HoldWrites(false);
-    Preferences::WriteDefaultIfDirty();
-  }
+  if (job && status == CommandLine::kSucceeded) Preferences::StoreJobChanges();
   Platform::ClearScript();
   Platform::RunMainLoopFor(0);  // shows what was posted, as the main thread's drain would
   return status;

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -575,8 +577,9 @@ TEST_F(DamagedDocumentCommand, ADatabaseGivenAsADocumentSaysWhatItIs) {
       GeneralReprojectionDatabaseFixtures::ValidDocument(Path("image.tif")), UTF8String(database)));
   std::ifstream in(database, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  for (const char* command : {"view DB HERE/out.png", "export DB HERE/out.tif", "print DB --to HERE/out.pdf",
-                              "graticule DB", "nominal-scale DB", "tissot DB", "placed-image-resolution DB"}) {
+  for (const char* command : {"view DB HERE/out.png", "window DB HERE/out.png", "export DB HERE/out.tif",
+                              "print DB --to HERE/out.pdf", "graticule DB", "nominal-scale DB", "tissot DB",
+                              "placed-image-resolution DB"}) {
     std::string arguments = command;
     arguments.replace(arguments.find("DB"), 2, "'" + database + "'");
     if (arguments.find("HERE") != std::string::npos) arguments.replace(arguments.find("HERE"), 4, Path(""));
@@ -589,7 +592,7 @@ TEST_F(DamagedDocumentCommand, ADatabaseGivenAsADocumentSaysWhatItIs) {
     EXPECT_EQ(Count(output, database), 2u) << output;  // the one line names it twice
     std::ifstream again(database, std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), bytes);
-    EXPECT_FALSE(std::filesystem::exists(Path("out.pdf")));
+    for (const char* out : {"out.pdf", "out.png", "out.tif"}) EXPECT_FALSE(std::filesystem::exists(Path(out)));
   }
 }
 
@@ -797,15 +800,60 @@ TEST_F(DamagedDocumentCommand, APartFarOffThePageIsNotDrawn) {
   }
 }
 
+// Whether fontconfig lists a face of the PostScript name, with home's own fonts among
+// the system's as the program's configuration has them.
+bool HasFaceOfPostScriptName(const std::string& home, const std::string& name) {
+  std::string files;
+  return RunCommand("HOME='" + home + "' XDG_DATA_HOME='" + home + "/.local/share' fc-list ':postscriptname=" + name +
+                        "' file 2>/dev/null",
+                    &files) == 0 &&
+         !files.empty();
+}
+
+// Writes a copy of the TrueType face at from to to, its PostScript name (the name table's
+// records of ID 6, Macintosh and Windows) name; false where the face has no such record
+// long enough to hold it.
+bool RenamedTrueTypeFace(const std::string& from, const std::string& to, const std::string& name) {
+  std::ifstream in(from, std::ios::binary);
+  std::string face((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto word = [&face](std::size_t at) {
+    return at + 2 <= face.size() ? unsigned(uint8_t(face[at])) << 8 | uint8_t(face[at + 1]) : 0u;
+  };
+  const auto dword = [&word](std::size_t at) { return word(at) << 16 | word(at + 2); };
+  std::size_t table = 0;
+  for (unsigned i = 0, tables = word(4); i < tables; ++i)
+    if (face.compare(12 + 16 * i, 4, "name") == 0) table = dword(12 + 16 * i + 8);
+  if (table == 0 || table + 6 > face.size()) return false;
+  const std::size_t strings = table + word(table + 4);
+  bool renamed = false;
+  for (unsigned i = 0, records = word(table + 2); i < records; ++i) {
+    const std::size_t record = table + 6 + 12 * i;
+    const unsigned platform = word(record);
+    if (word(record + 6) != 6 || (platform != 1 && platform != 3)) continue;
+    std::string text;
+    for (char c : name) text += platform == 3 ? std::string{'\0', c} : std::string{c};
+    const std::size_t at = strings + word(record + 10);
+    if (text.size() > word(record + 8) || at + text.size() > face.size()) return false;
+    face.replace(at, text.size(), text);
+    face[record + 8] = char(text.size() >> 8);
+    face[record + 9] = char(text.size() & 0xff);
+    renamed = true;
+  }
+  std::ofstream out(to, std::ios::binary);
+  out << face;
+  return renamed && bool(out.flush());
+}
+
 }  // namespace
 
 // Text under a stored shear, a scale cairo cannot invert before text, and the program's
 // own test page in a font the system lacks, each through the commands that draw it. The
 // sheared text shows at zoom 8 too (the consumers' table holds the other zooms; the
 // port's own test the largest ones). The scale is refused when the document
-// is read, with one line, and nothing is written. The test page draws in fontconfig's
-// match for "ArialMT" in every format, the PDF embedding the face the raster shows, with
-// one line on standard error that names both fonts; every command exits 0.
+// is read, with one line, and nothing is written. The test page draws in the face of
+// "ArialMT" where one is installed, else in fontconfig's match for it with one line on
+// standard error that names both fonts, in every format, the PDF embedding the face the
+// raster shows; every command exits 0.
 TEST_F(DamagedDocumentCommand, ShearedTextDenormalScaleAndAFontTheSystemLacks) {
   const std::string env = "XDG_CONFIG_HOME='" + Path("config") + "' VARMOLT_ASSERTION_ANSWER=Abort ";
   const auto fixture = [&](const std::string& file) {
@@ -859,29 +907,50 @@ TEST_F(DamagedDocumentCommand, ShearedTextDenormalScaleAndAFontTheSystemLacks) {
     EXPECT_FALSE(std::filesystem::exists(out));
   }
 
+  // The test page names "ArialMT": where a face of that PostScript name is installed it
+  // draws in that face, without a word; else in fontconfig's match, with the stand-in
+  // line. Both are run: as the machine is, and with such a face in a home's own fonts.
   const std::string page = fixture("test-page-items.vrm3");
   const std::regex standIn("The font \"ArialMT\" is not installed; \"([^\"]+)\" stands in for it\\.\n");
-  for (const auto& d : drawings) {
-    const std::string out = Path(d.out);
-    SCOPED_TRACE(command(d.arguments, page, out));
-    std::filesystem::remove(out);
-    EXPECT_EQ(Varmolt(command(d.arguments, page, out), output, env), 0) << output;
-    std::smatch said;
-    ASSERT_TRUE(std::regex_search(output, said, standIn)) << output;
-    EXPECT_EQ(count(output, "not installed"), 1u) << output;
-    for (const char* word : {"Assertion", "Error", "Cannot"}) EXPECT_EQ(output.find(word), std::string::npos) << output;
-    ASSERT_TRUE(std::filesystem::exists(out));
-    if (!out.ends_with(".pdf")) continue;
-    std::string read;
-    EXPECT_EQ(RunCommand("pdftoppm -r 10 '" + out + "' '" + Path("page") + "' 2>&1", &read), 0) << read;
-    EXPECT_EQ(read, "");
-    if (d.arguments.starts_with("export")) {
-      ASSERT_EQ(RunCommand("qpdf --qdf --object-streams=disable '" + out + "' '" + Path("out.qdf") + "'"), 0);
-      std::ifstream in(Path("out.qdf"), std::ios::binary);
-      const std::string qdf(std::istreambuf_iterator<char>(in), {});
-      // The stand-in's name, after a subset's tag.
-      EXPECT_TRUE(std::regex_search(qdf, std::regex("/BaseFont /([A-Z]{6}\\+)?" + said[1].str() + "\n")))
-          << said[1];
+  const auto drawPage = [&](const std::string& home) {
+    const std::string homeEnv = home.empty() ? std::string() : "HOME='" + home + "' ";
+    const bool installed = HasFaceOfPostScriptName(home.empty() ? std::getenv("HOME") : home, "ArialMT");
+    SCOPED_TRACE(installed ? "ArialMT installed" : "ArialMT not installed");
+    for (const auto& d : drawings) {
+      const std::string out = Path(d.out);
+      SCOPED_TRACE(command(d.arguments, page, out));
+      std::filesystem::remove(out);
+      EXPECT_EQ(Varmolt(command(d.arguments, page, out), output, env + homeEnv), 0) << output;
+      std::smatch said;
+      if (installed) {
+        EXPECT_EQ(output.find("not installed"), std::string::npos) << output;
+      } else {
+        ASSERT_TRUE(std::regex_search(output, said, standIn)) << output;
+        EXPECT_EQ(count(output, "not installed"), 1u) << output;
+      }
+      for (const char* word : {"Assertion", "Error", "Cannot"}) EXPECT_EQ(output.find(word), std::string::npos) << output;
+      ASSERT_TRUE(std::filesystem::exists(out));
+      if (!out.ends_with(".pdf")) continue;
+      std::string read;
+      EXPECT_EQ(RunCommand("pdftoppm -r 10 '" + out + "' '" + Path("page") + "' 2>&1", &read), 0) << read;
+      EXPECT_EQ(read, "");
+      if (d.arguments.starts_with("export")) {
+        ASSERT_EQ(RunCommand("qpdf --qdf --object-streams=disable '" + out + "' '" + Path("out.qdf") + "'"), 0);
+        std::ifstream in(Path("out.qdf"), std::ios::binary);
+        const std::string qdf(std::istreambuf_iterator<char>(in), {});
+        // The face drawn in, after a subset's tag: the installed one, else the stand-in.
+        const std::string face = installed ? std::string("ArialMT") : said[1].str();
+        EXPECT_TRUE(std::regex_search(qdf, std::regex("/BaseFont /([A-Z]{6}\\+)?" + face + "\n"))) << face;
+      }
     }
-  }
+  };
+  drawPage("");
+  const std::string home = Path("arial-home"), fonts = home + "/.local/share/fonts";
+  std::filesystem::create_directories(fonts);
+  std::string truetype;
+  RunCommand("fc-match -f '%{file}' 'DejaVu Sans:style=Book:fontformat=TrueType'", &truetype);
+  if (!truetype.ends_with(".ttf") || !RenamedTrueTypeFace(truetype, fonts + "/ArialMT.ttf", "ArialMT"))
+    GTEST_SKIP() << "no TrueType face to name ArialMT (" << truetype << ")";
+  ASSERT_TRUE(HasFaceOfPostScriptName(home, "ArialMT"));
+  drawPage(home);
 }

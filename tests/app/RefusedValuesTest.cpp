@@ -32,6 +32,9 @@ namespace {
 
 using file_text::FileBytes;
 
+// What the line of a preferences file that cannot be written adds for a job that is done.
+const std::string kJobDone = " (the job is done; the preferences it changed are not kept)";
+
 // A page with one small Robinson map (D.vrm3), one with a sinusoidal map (S.vrm3) and
 // one with both (T.vrm3), without databases.
 class RefusedValues : public ::testing::Test {
@@ -475,9 +478,32 @@ TEST_F(RefusedValues, OfTwoValuesTypedTheRefusedOneIsNamed) {
   fs::remove(sFolder / "frames");
   EXPECT_EQ(Stored(sFolder / "config"), "");  // no preference was stored
   fs::remove_all(sFolder / "config");
-  // A button whose fields were not given: what it needs.
-  ExpectSaidOnce("export-frames T.vrm3 --output-folder . --align-coordinate", "",
-                 {"varmolt export-frames: --align-coordinate needs --align-latitude and --align-longitude"});
+  // A button whose fields were not given: what it needs, the fields typed not named.
+  const std::string invalid = "Please select a valid boundary.";
+  const struct {
+    std::string arguments, alert, said, unsaid;
+  } kButtons[] = {
+      {"export-frames T.vrm3 --output-folder . --align-coordinate", "",
+       "varmolt export-frames: --align-coordinate needs --align-latitude and --align-longitude", "refused"},
+      {"export-frames T.vrm3 --output-folder . --align-latitude 10", "",
+       "varmolt export-frames: --align-latitude needs --align-longitude", "10"},
+      {"boundaries D.vrm3 --corners-boundary", invalid,
+       "varmolt boundaries: --corners-boundary needs --north-corner, --south-corner, --west-corner and --east-corner",
+       "refused"},
+      {"boundaries D.vrm3 --corners-boundary --north-corner 60N", invalid,
+       "varmolt boundaries: --corners-boundary needs --south-corner, --west-corner and --east-corner", "60N"},
+      // A field typed turns its choice on.
+      {"boundaries D.vrm3 --west-corner 40W --east-corner 50E", invalid,
+       "varmolt boundaries: --corners-boundary needs --north-corner and --south-corner", "40W"},
+      {"boundaries D.vrm3 --small-circle-boundary", invalid,
+       "varmolt boundaries: --small-circle-boundary needs --small-circle-latitude, --small-circle-longitude and "
+       "--small-circle-radius",
+       "refused"},
+      {"boundaries D.vrm3 --small-circle-boundary --small-circle-radius 30", invalid,
+       "varmolt boundaries: --small-circle-boundary needs --small-circle-latitude and --small-circle-longitude",
+       "30"},
+  };
+  for (const auto& row : kButtons) ExpectSaidOnce(row.arguments, row.alert, {row.said}, 2, "", {row.unsaid});
   // The rows a button acts on, and a parameter's title with its value, as given.
   ExpectSaidOnce("parameters D.vrm3 --set 'Computational style=abc'", "",
                  {"varmolt parameters: --set \"Computational style=abc\": "});
@@ -511,13 +537,64 @@ TEST_F(RefusedValues, ExportRefusesOptionsItsFormatHasNoControlFor) {
 // A refusal of the chosen items names the option that chose them.
 TEST_F(RefusedValues, SelectionRefusalsNameTheSelection) {
   ExpectSaidOnce("align D.vrm3 --select 0", "", {"--select 0: Align needs at least two selected items."});
+  // An item to copy from that the page does not hold is the value at fault.
+  for (const char* from : {"99999", "5"})
+    ExpectSaidOnce("paste-attributes T.vrm3 --select 1 --all --from " + std::string(from), "",
+                   {"--from " + std::string(from) + ": Paste Attributes needs a map to copy from"}, 2, "",
+                   {"--select"});
   ExpectSaidOnce("align D.vrm3", "", {"every item, without --select: Align needs at least two selected items."});
   ExpectSaidOnce("blend T.vrm3 --select 1 --weight 0.5", "", {"--select 1: Blend needs exactly two selected maps."});
 }
 
+// A preferences folder that cannot be made (of a root-owned config folder or HOME, or
+// under a regular file, as the user and as root): a job that changes no preference but
+// what a missing file reads as says nothing of preferences and makes no file.
+TEST_F(RefusedValues, JobsThatChangeNoPreferenceNeedNoPreferencesFolder) {
+  const UnprivilegedRun run;
+  if (!run.unavailable.empty()) GTEST_SKIP() << "no run as an unprivileged user: " << run.unavailable;
+  const std::string home = run.folder + "/home";
+  fs::copy_file(sFolder / "D.vrm3", home + "/D.vrm3");
+  ASSERT_EQ(chown((home + "/D.vrm3").c_str(), UnprivilegedRun::kUser, UnprivilegedRun::kUser), 0);
+  // Root's: a config folder and a HOME, of mode 755; a regular file.
+  const std::string config = run.folder + "/rootconfig", rootHome = run.folder + "/roothome", plain = home + "/plain";
+  for (const std::string& folder : {config, rootHome}) {
+    fs::create_directories(folder);
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+  }
+  std::ofstream(plain) << "plain";
+  const std::string kJobs[] = {"project-point '" + home + "/D.vrm3' --latitude 10 --longitude 20",
+                               "graticule '" + home + "/D.vrm3' --latitude-spacing 30",
+                               "view '" + home + "/D.vrm3' '" + home + "/tmp/v.png'", "preferences"};
+  const struct {
+    const char* setUp;
+    std::string env;
+    bool asRoot = false;
+  } kSetUps[] = {
+      {"a root-owned config folder", "XDG_CONFIG_HOME='" + config + "'"},
+      // The documents are outside that HOME.
+      {"a root-owned HOME", "env -u XDG_CONFIG_HOME HOME='" + rootHome + "'"},
+      {"under a regular file", "XDG_CONFIG_HOME='" + plain + "/config'"},
+      {"under a regular file, as root", "XDG_CONFIG_HOME='" + plain + "/config' ", true},
+  };
+  for (const auto& setUp : kSetUps)
+    for (const std::string& job : kJobs) {
+      SCOPED_TRACE(std::string(setUp.setUp) + ": " + job);
+      std::string output, errors;
+      const int status = setUp.asRoot ? Run(job, output, setUp.env) : run.Run(job, output, errors, setUp.env);
+      EXPECT_EQ(status, 0) << output << errors;
+      for (const char* said : {"references", "Error", "ERROR", "Cannot"})
+        EXPECT_EQ((output + errors).find(said), std::string::npos) << output << errors;
+    }
+  EXPECT_TRUE(fs::is_empty(config));
+  EXPECT_TRUE(fs::is_empty(rootHome));
+  EXPECT_EQ(FileBytes(plain), "plain");
+}
+
 // As a user who is not root, the preferences file holds what the jobs that succeeded
 // changed, and nothing else: a job that changes no preference writes none (a file the
-// user cannot write stays as it is, unmentioned), one refused after its dialog stored a
+// user cannot write stays as it is, unmentioned; a job done that changed one says in one
+// line that the file cannot keep it), one refused after its dialog stored a
 // choice stores nothing, and a preferences folder that cannot be made is the cause said.
 TEST_F(RefusedValues, OnlyJobsThatSucceedStoreThePreferencesTheyChanged) {
   const UnprivilegedRun run;
@@ -541,6 +618,32 @@ TEST_F(RefusedValues, OnlyJobsThatSucceedStoreThePreferencesTheyChanged) {
     EXPECT_EQ(FileBytes(file), before) << job;
     for (const char* said : {"references", "Error", "ERROR"})
       EXPECT_EQ((output + errors).find(said), std::string::npos) << job << ":\n" << output << errors;
+  }
+  // Jobs that change a remembered value (the export format, the recent files, a dialog's
+  // choice) are done all the same: one line says that the file cannot keep it. A job whose
+  // purpose is a preference fails with that line.
+  const std::string cannot = "Cannot write \"" + file + "\": Permission denied (13)";
+  const struct {
+    const char* job;
+    int status;
+    std::string said;
+  } kChanging[] = {
+      {"export home/D.vrm3 home/tmp/e.tif", 0, cannot + kJobDone},
+      {"export home/D.vrm3 home/tmp/e.pdf", 0, cannot + kJobDone},
+      {"print home/D.vrm3 --to home/tmp/p.pdf", 0, cannot + kJobDone},
+      {"save-as home/D.vrm3 home/tmp/s.vrm3", 0, cannot + kJobDone},
+      {"map-size home/D.vrm3 --width 300", 0, cannot + kJobDone},
+      {"preferences --undo-steps 7", 1, cannot},
+  };
+  for (const auto& row : kChanging) {
+    EXPECT_EQ(run.Run(row.job, output, errors), row.status) << row.job << ":\n" << output << errors;
+    EXPECT_EQ(FileBytes(file), before) << row.job;
+    EXPECT_EQ(output.find("references"), std::string::npos) << row.job << ":\n" << output;
+    std::string lines;  // those of the preferences
+    std::istringstream said(errors);
+    for (std::string line; std::getline(said, line);)
+      if (line.find("references") != std::string::npos) lines += line + "\n";
+    EXPECT_EQ(lines, row.said + "\n") << row.job << ":\n" << errors;
   }
   // The user's own: refused jobs store the choice their dialog remembered at OK no more
   // than the rest; one that succeeds stores it.

@@ -7,42 +7,78 @@
 
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include "ShellCommand.h"
 #include "UnprivilegedRun.h"
 
 namespace fs = std::filesystem;
 
-TEST(UnprivilegedRows, SkipWhereTheUserCannotRunThePlacedProgram) {
-  if (!unprivileged::CanDropPrivileges()) GTEST_SKIP() << "privileges cannot be dropped here";
-  const fs::path base = SystemTemporaryFolder() / ("unprivilegedrows-" + std::to_string(getpid()));
-  fs::create_directories(base / "closed");
-  fs::permissions(base, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                            fs::perms::others_read | fs::perms::others_exec);
-  fs::permissions(base / "closed", fs::perms::owner_all);
-  std::vector<std::string> places{(base / "closed").string()};
-  const std::string noexec = (base / "noexec").string();
-  fs::create_directories(noexec);
-  // Where a file system can be mounted (as root): a small noexec one.
-  const bool mounted = RunCommand("mount -t tmpfs -o noexec,size=256m tmpfs '" + noexec + "' 2>/dev/null") == 0;
-  if (mounted) places.push_back(noexec);
+namespace {
+
+// A folder of the system's temporary folder that every user may enter, removed at its end.
+struct OpenBase {
+  fs::path path = SystemTemporaryFolder() / ("unprivilegedrows-" + std::to_string(getpid()));
+  OpenBase() {
+    fs::create_directories(path);
+    fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+  }
+  ~OpenBase() {
+    std::error_code error;
+    fs::remove_all(path, error);
+  }
+};
+
+// A small file system mounted noexec at a new folder, unmounted when this goes, whatever
+// failed meanwhile; where it cannot be mounted (no right to mount here), reason says why.
+struct NoexecMount {
+  std::string folder, reason;
+  bool mounted = false;
+  explicit NoexecMount(const fs::path& at) : folder(at.string()) {
+    fs::create_directories(at);
+    std::string said;
+    mounted = RunCommand("mount -t tmpfs -o noexec,size=256m tmpfs '" + folder + "' 2>&1", &said) == 0;
+    while (!said.empty() && said.back() == '\n') said.pop_back();
+    if (!mounted) reason = "mount of a noexec file system failed" + (said.empty() ? std::string() : ": " + said);
+  }
+  ~NoexecMount() {
+    if (mounted && RunCommand("umount '" + folder + "'") != 0) ADD_FAILURE() << "cannot unmount " << folder;
+  }
+  NoexecMount(const NoexecMount&) = delete;
+  NoexecMount& operator=(const NoexecMount&) = delete;
+};
+
+// The preferences row run with TMPDIR at place: it skips, saying that the user cannot run
+// the program placed there, and leaves nothing of it there.
+void ExpectTheRowSkipsAt(const std::string& place) {
   const std::string self = fs::read_symlink("/proc/self/exe").string();
   const std::string row = "RefusedValues.OnlyJobsThatSucceedStoreThePreferencesTheyChanged";
-  for (const std::string& place : places) {
-    SCOPED_TRACE(place);
-    std::string output;
-    EXPECT_EQ(RunCommand("TMPDIR='" + place + "' '" + self + "' --gtest_filter=" + row + " 2>&1", &output), 0)
-        << output;
-    EXPECT_NE(output.find("[  SKIPPED ] " + row), std::string::npos) << output;
-    EXPECT_NE(output.find("no run as an unprivileged user: uid 65534 cannot run a program placed in " + place +
-                          "/varmolt-program."),
-              std::string::npos)
-        << output;
-    // Nothing of the program was left there.
-    for (const auto& entry : fs::directory_iterator(place))
-      EXPECT_NE(entry.path().filename().string().rfind("varmolt-", 0), 0u) << entry.path();
-  }
-  if (mounted) EXPECT_EQ(RunCommand("umount '" + noexec + "'"), 0);
-  fs::remove_all(base);
+  std::string output;
+  EXPECT_EQ(RunCommand("TMPDIR='" + place + "' '" + self + "' --gtest_filter=" + row + " 2>&1", &output), 0)
+      << output;
+  EXPECT_NE(output.find("[  SKIPPED ] " + row), std::string::npos) << output;
+  EXPECT_NE(output.find("no run as an unprivileged user: uid 65534 cannot run a program placed in " + place +
+                        "/varmolt-program."),
+            std::string::npos)
+      << output;
+  for (const auto& entry : fs::directory_iterator(place))
+    EXPECT_NE(entry.path().filename().string().rfind("varmolt-", 0), 0u) << entry.path();
+}
+
+}  // namespace
+
+TEST(UnprivilegedRows, SkipWhereTheUserCannotEnterTheTemporaryFolder) {
+  if (!unprivileged::CanDropPrivileges()) GTEST_SKIP() << "privileges cannot be dropped here";
+  const OpenBase base;
+  fs::create_directories(base.path / "closed");
+  fs::permissions(base.path / "closed", fs::perms::owner_all);
+  ExpectTheRowSkipsAt((base.path / "closed").string());
+}
+
+TEST(UnprivilegedRows, SkipWhereTheTemporaryFolderIsMountedNoexec) {
+  if (!unprivileged::CanDropPrivileges()) GTEST_SKIP() << "privileges cannot be dropped here";
+  const OpenBase base;
+  const NoexecMount noexec(base.path / "noexec");
+  if (!noexec.mounted) GTEST_SKIP() << "no noexec place: " << noexec.reason;
+  ExpectTheRowSkipsAt(noexec.folder);
 }

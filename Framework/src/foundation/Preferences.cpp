@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
@@ -97,6 +98,20 @@ bool PreferenceStore::GetInternal(const UTF8String& key, PersistMemIOBuffer& rec
 bool PreferenceStore::IsDirty() const {
   recursive_mutex::scoped_lock lock(fMutex);
   return fDirty;
+}
+
+bool PreferenceStore::HoldsOnlyDefaultsRead() const {
+  recursive_mutex::scoped_lock lock(fMutex);
+  for (const auto& [key, record] : fValues) {
+    const auto read = fDefaultsRead.find(key);
+    if (read == fDefaultsRead.end() || read->second.fBuffer != record.fBuffer) return false;
+  }
+  return true;
+}
+
+void PreferenceStore::NoteDefaultRead(const UTF8String& key, const PersistMemIOBuffer& record) const {
+  recursive_mutex::scoped_lock lock(fMutex);
+  fDefaultsRead.emplace(key, record);
 }
 
 void MarkPreferenceStoreDirty(PreferenceStore& store) {
@@ -289,6 +304,12 @@ void WriteDefaultStore() {
   MarkPreferenceStoreDirty(*store);  // until it is written
   const bool keepAside = state.fileUnreadable.load();
   const UTF8String path = DefaultFilename();
+  // A job's defaults are what no file reads as: nothing to write while there is none.
+  if (state.held.load() && !state.storedKnown && store->HoldsOnlyDefaultsRead() && !File::Exist(path)) return;
+  // A file the user may read but not write (read-only, another's) is kept as it is, not
+  // replaced; one that cannot be opened says so where it is written.
+  if (!state.fileUnopenable.load() && File::Exist(path) && access(path.c_str(), W_OK) != 0)
+    throw File::CreatePOSIXException(errno);
   // The folder is made at its first use; what stops that is the cause.
   UTF8String folder;
   if (File::GetParentOf(path, folder) && !File::Exist(folder)) {
@@ -344,6 +365,19 @@ bool StoreDefault() {
         FileFailures::CannotWrite(DefaultFilename().Units(), FileFailures::CauseOf(std::current_exception())));
   }
   return false;
+}
+
+void StoreJobChanges() {
+  try {
+    WriteDefaultStore();
+  } catch (const cancel_exception&) {
+  } catch (...) {
+    DefaultState& state = State();
+    if (state.fileUnopenable.load() || state.failureSaid.exchange(true)) return;
+    FileFailures::Print(
+        FileFailures::CannotWrite(DefaultFilename().Units(), FileFailures::CauseOf(std::current_exception())) +
+        " (the job is done; the preferences it changed are not kept)");
+  }
 }
 
 std::shared_ptr<PreferenceStore> ReadFromFile(const UTF8String& path) {

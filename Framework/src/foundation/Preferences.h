@@ -59,6 +59,9 @@ class PreferenceStore {
   virtual bool GetInternal(const UTF8String& key, PersistMemIOBuffer& record) const;
 
   bool IsDirty() const;
+  // Whether every value held is the default a Get was given while it was absent: what
+  // a missing file reads as.
+  bool HoldsOnlyDefaultsRead() const;
 
   // The stored value, or the default when it is absent, of another type or unreadable.
   template <class T>
@@ -89,10 +92,14 @@ class PreferenceStore {
   void ThrowIfInUse() const;
   template <class T>
   static bool Decode(const PersistMemIOBuffer& record, T& value);
+  template <class T>
+  static PersistMemIOBuffer Encode(const T& value);
+  void NoteDefaultRead(const UTF8String& key, const PersistMemIOBuffer& record) const;
 
   mutable recursive_mutex fMutex;
   mutable int32_t fInsideCount = 0;
   std::map<UTF8String, PersistMemIOBuffer> fValues;
+  mutable std::map<UTF8String, PersistMemIOBuffer> fDefaultsRead;  // the first default of each key read absent
   bool fDirty = false;
 };
 
@@ -114,9 +121,24 @@ bool PreferenceStore::Decode(const PersistMemIOBuffer& record, T& value) {
 }
 
 template <class T>
+PersistMemIOBuffer PreferenceStore::Encode(const T& value) {
+  PersistMemIOBuffer record;
+  {
+    PersistMemOStream stream(record);
+    stream << PersistObjectVersion(0x03000000);
+    stream << PersistTypeID(PreferenceValueTraits<T>::kTypeID);
+    PreferenceValueTraits<T>::Write(stream, value);
+  }
+  return record;
+}
+
+template <class T>
 T PreferenceStore::Get(const UTF8String& key, const T& defaultValue) const {
   PersistMemIOBuffer record;
-  if (!GetInternal(key, record)) return defaultValue;
+  if (!GetInternal(key, record)) {
+    NoteDefaultRead(key, Encode(defaultValue));
+    return defaultValue;
+  }
   T value{};
   return Decode(record, value) ? value : defaultValue;
 }
@@ -138,14 +160,7 @@ bool PreferenceStore::Has(const UTF8String& key) const {
 
 template <class T>
 void PreferenceStore::Set(const UTF8String& key, const T& value) {
-  PersistMemIOBuffer record;
-  {
-    PersistMemOStream stream(record);
-    stream << PersistObjectVersion(0x03000000);
-    stream << PersistTypeID(PreferenceValueTraits<T>::kTypeID);
-    PreferenceValueTraits<T>::Write(stream, value);
-  }
-  SetInternal(key, record);
+  SetInternal(key, Encode(value));
 }
 
 namespace Preferences {
@@ -156,14 +171,21 @@ void ReadDefault();
 // Writes the default store when it has changed; posts a failure (once, until a write
 // succeeds), never throws. A file that could not be opened is kept, quietly.
 void WriteDefaultIfDirty();
-// While writes are held, WriteDefaultIfDirty writes nothing; StoreDefault still does.
-// A job of the command line holds them while it runs, so that a job refused or failed
-// after a dialog changed a preference stores nothing.
+// While writes are held, WriteDefaultIfDirty writes nothing; StoreDefault and
+// StoreJobChanges still do. A job of the command line holds them while it runs, so that
+// a job refused or failed after a dialog changed a preference stores nothing. While they
+// are held, a store without a file that holds only the defaults its values were read
+// with (those a launch sets by itself among them) has no change to write.
 void HoldWrites(bool hold);
 // For a job asked to store a change: writes the default store now when it has changed
 // and answers whether it is stored. A failure, the kept file's included, is said in the
 // one line of a failed write on standard error, and not posted.
 bool StoreDefault();
+// For a job that succeeded: writes the default store when it has changed. A failure is
+// said in the one line of a failed write on standard error, adding that the job is done
+// and its changes are not kept, and not posted; a file that could not be opened is kept
+// quietly (the start said it).
+void StoreJobChanges();
 // Reads the whole file; a file with bytes after the store is unreadable too.
 std::shared_ptr<PreferenceStore> ReadFromFile(const UTF8String& path);
 // Writes a new file beside path and renames it over path, then removes the

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "Churn.h"
 #include "ErrorMessages.h"
@@ -220,17 +221,25 @@ int MapSetting(const char* name, const UTF8String& path, const ItemIndices& sele
 
 int PasteAttributes(const UTF8String& path, unsigned from, const ItemIndices& select,
                     const MainLoopStep& runMainLoopFor) {
+  // An item that is no map to copy from is the value at fault: it is named in place of
+  // the selection, whose refusal is then emptied.
+  char refusal[] = "Paste Attributes needs a map to copy from and at least one selected map.";
   return RunViewAction(
-      path, select, runMainLoopFor, "Paste Attributes needs a map to copy from and at least one selected map.",
-      [from](VrmDocumentView& view, Objects& items) {
+      path, select, runMainLoopFor, refusal,
+      [from, &refusal](VrmDocumentView& view, Objects& items) {
         Objects all;
         PageItemDrawOrder order(view.GetModel());
         while (const std::shared_ptr<ModelObject> object = order.NextObject()) all.push_back(object);
-        if (from < all.size()) {
-          view.Select(all[from]);
-          view.CopyAttributesAction();
-          view.DeselectAll();
+        if (from < all.size()) view.Select(all[from]);
+        if (from >= all.size() || !view.CanCopyAttributesAction()) {
+          view.DeselectAll();  // nothing to paste onto
+          const UTF8String text(refusal);
+          ErrorMessages::Pending::PostShownAs(text, UTF8String("--from " + std::to_string(from) + ": " + text.Units()));
+          refusal[0] = '\0';
+          return;
         }
+        view.CopyAttributesAction();
+        view.DeselectAll();
         view.Select(items);
       },
       &VrmDocumentView::CanPasteAttributesAction, &VrmDocumentView::PasteAttributesAction);

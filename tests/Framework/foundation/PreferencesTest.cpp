@@ -113,6 +113,30 @@ TEST(PreferenceStore, TypedValuesAndTheDirtyFlag) {
   EXPECT_EQ(Bytes(plane).substr(8, 4), std::string("\x13\x00\x00\x00", 4));
 }
 
+// What a missing file reads as: every value the default it was first read with while
+// absent. A value set without being read, or set to another value, or of another type,
+// is a change.
+TEST(PreferenceStore, HoldsOnlyTheDefaultsItsValuesWereReadWith) {
+  PreferenceStore store;
+  EXPECT_TRUE(store.HoldsOnlyDefaultsRead());  // empty
+  EXPECT_EQ(store.Get<unsigned int>("steps", 20), 20u);
+  EXPECT_TRUE(store.Get<bool>("visible", true));
+  store.Set<unsigned int>("steps", 20);
+  store.Set<bool>("visible", true);
+  EXPECT_TRUE(store.IsDirty());
+  EXPECT_TRUE(store.HoldsOnlyDefaultsRead());
+  EXPECT_EQ(store.Get<unsigned int>("steps", 7), 20u);  // present: its default is not noted
+  store.Set<unsigned int>("steps", 21);
+  EXPECT_FALSE(store.HoldsOnlyDefaultsRead());
+  store.Set<unsigned int>("steps", 20);
+  EXPECT_TRUE(store.HoldsOnlyDefaultsRead());
+  store.Set<int>("steps", 20);  // another type
+  EXPECT_FALSE(store.HoldsOnlyDefaultsRead());
+  store.Set<unsigned int>("steps", 20);
+  store.Set<bool>("unread", false);
+  EXPECT_FALSE(store.HoldsOnlyDefaultsRead());
+}
+
 TEST(PreferenceStore, FileOfOneBoolIs116BytesAndReadsBackEqual) {
   const std::string folder = ScratchFolder("prefs-file");
   const UTF8String path(folder + "/Varmolt Preferences");
