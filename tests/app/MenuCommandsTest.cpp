@@ -57,6 +57,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kPixelsPerPoint = 0.5;
+const std::string kCoastlines = std::string(VARMOLT_SHARE_DIR) + "/Orvelstrande/Databases/Default/Coastlines.smsb";
 
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -510,8 +511,9 @@ TEST_F(MapSettingCommands, DatabasesTakeTheirStepsInOrder) {
   };
   const auto before = names();
   std::string files;
+  // Databases that draw: a map that cannot draw one does not keep it.
   for (const char* name : {"a.smsb", "b.smsb", "c.smsb"}) {
-    std::ofstream(Path(name)) << "";
+    fs::copy_file(kCoastlines, Path(name), fs::copy_options::overwrite_existing);
     files += " '" + Path(name) + "'";
   }
   // Added at the top in this order, c moved above b, then a removed.
@@ -1352,7 +1354,7 @@ TEST_F(MapSettingCommands, DialogsConfirmedAsTheyOpenWriteNothing) {
     EXPECT_EQ(Bytes(), before) << command;
   }
   // With a database of its own, the dialog's rows are printed, index and name.
-  { std::ofstream(Path("listed.smsb")) << ""; }
+  fs::copy_file(kCoastlines, Path("listed.smsb"), fs::copy_options::overwrite_existing);
   ASSERT_EQ(Varmolt("databases Settings.vrm3 --select 0 --add-any '" + Path("listed.smsb") + "'"), 0);
   std::string rows;
   ASSERT_EQ(Varmolt("databases Settings.vrm3 --select 0", &rows), 0);

@@ -1,0 +1,165 @@
+// Maps that fail to draw, on the command line: a command that changes a document fails
+// when a map it drew failed (exit 1, one line naming the document and the cause, the
+// file as it was); an output of a map stored as failed fails its write; redraw draws
+// such a map again.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CommandFolder.h"
+#include "DocumentCommands.h"
+#include "MapPageItem.h"
+#include "MapPageItemChurn.h"
+#include "PageItemDrawOrder.h"
+#include "ScopedEnv.h"
+#include "VrmDocumentFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class FailedMapCommand : public CommandFolder {
+ protected:
+  FailedMapCommand() : CommandFolder("failed-map") {}
+
+  void SetUp() override {
+    CommandFolder::SetUp();
+    fCoastlines = std::string(VARMOLT_SHARE_DIR) + "/Orvelstrande/Databases/Default/Coastlines.smsb";
+    if (!fs::exists(fCoastlines)) GTEST_SKIP() << "no default databases in " << VARMOLT_SHARE_DIR;
+  }
+
+  // The program in the folder with its own preferences; the lines of standard error
+  // that are not the progress window's go to errors.
+  int Run(const std::string& arguments, std::vector<std::string>* errors = nullptr, std::string* output = nullptr,
+          const std::string& env = "") const {
+    const std::string program = (fs::read_symlink("/proc/self/exe").parent_path() / "varmolt").string();
+    std::string out;
+    const int status = RunCommand("cd '" + fFolder.string() + "' && CI=1 XDG_CONFIG_HOME='" + Path("config") +
+                                      "' VARMOLT_ASSERTION_ANSWER=Abort " + env + "'" + program + "' " + arguments +
+                                      " 2>'" + Path("errors") + "'",
+                                  &out);
+    if (output) *output = out;
+    std::ifstream in(Path("errors"));
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    static const std::regex progress(".*: [0-9]+ %$");
+    std::vector<std::string> lines;
+    std::istringstream split(text);
+    for (std::string line; std::getline(split, line);)
+      if (!std::regex_match(line, progress)) lines.push_back(line);
+    if (errors) *errors = lines;
+    return status;
+  }
+  std::string Bytes(const std::string& name) const {
+    std::ifstream in(Path(name), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  // A world map that draws, with a copy of the coastlines added as its own database.
+  void MakeMapWithOwnDatabase(const std::string& doc, const std::string& database) const {
+    ASSERT_EQ(Run("new-map " + doc), 0);
+    fs::copy_file(fCoastlines, Path(database));
+    std::vector<std::string> errors;
+    ASSERT_EQ(Run("databases " + doc + " --add-any '" + Path(database) + "'", &errors), 0)
+        << ::testing::PrintToString(errors);
+  }
+  // Whether the TIFF holds a pixel that is not white.
+  static bool Drawn(const std::string& tiff) {
+    const RGBImage image = ReadTiffOverWhite(tiff);
+    for (unsigned char sample : image.pixels)
+      if (sample < 200) return true;
+    return false;
+  }
+  // The document with its first map's edition marked failed, as a failed drawing leaves it.
+  void StoreFailed(const std::string& doc) const {
+    const ScopedEnv config("XDG_CONFIG_HOME", Path("config").c_str());
+    const auto model = VrmDocumentUtils::ReconstituteDocumentFromFile(UTF8String(Path(doc)));
+    ASSERT_TRUE(model);
+    PageItemDrawOrder order(model);
+    std::shared_ptr<MapPageItem> map;
+    while (const auto object = order.NextObject())
+      if ((map = std::dynamic_pointer_cast<MapPageItem>(object))) break;
+    ASSERT_TRUE(map && map->Churn());
+    map->Churn()->SetCancelledOrErrored();
+    ASSERT_TRUE(DocumentCommands::SaveDocument(model, UTF8String(Path(doc))));
+  }
+
+  std::string fCoastlines;
+};
+
+// A database added to a map moves away: every edit that draws the map again fails with
+// one line naming the document and the database, and leaves the file as it was.
+TEST_F(FailedMapCommand, EditsAfterADatabaseMoved) {
+  MakeMapWithOwnDatabase("M.vrm3", "mycoast.smsb");
+  fs::rename(Path("mycoast.smsb"), Path("elsewhere.smsb"));
+  const std::string before = Bytes("M.vrm3");
+  const std::vector<std::string> line{"Cannot write \"M.vrm3\": Database not available: mycoast.smsb"};
+  for (const char* edit :
+       {"projection-center M.vrm3 --latitudinal 10N --longitudinal 20E",
+        "nominal-scale M.vrm3 --scale-ratio-denominator 150000000", "change-projection M.vrm3 --projection Mollweide",
+        "redraw M.vrm3"}) {
+    SCOPED_TRACE(edit);
+    std::vector<std::string> errors;
+    std::string output;
+    EXPECT_EQ(Run(edit, &errors, &output), 1) << output;
+    EXPECT_EQ(errors, line);
+    EXPECT_NE(output.find("ERROR!  Database not available: mycoast.smsb"), std::string::npos) << output;
+    EXPECT_EQ(Bytes("M.vrm3"), before);
+  }
+  // Edits that leave the coastlines as they were keep their exit 0, and the map draws.
+  for (const char* edit : {"graticule M.vrm3 --draw-parallels off", "tissot M.vrm3"}) {
+    SCOPED_TRACE(edit);
+    std::vector<std::string> errors;
+    EXPECT_EQ(Run(edit, &errors), 0) << ::testing::PrintToString(errors);
+    EXPECT_EQ(Run("export M.vrm3 m.tif --resolution 0.25"), 0);
+    EXPECT_TRUE(Drawn(Path("m.tif")));
+  }
+}
+
+// A database the map cannot read is not added; given as a default of new maps, the new
+// map is not made, from the command or from a script, until the defaults are reset.
+TEST_F(FailedMapCommand, UnreadableDatabases) {
+  ASSERT_EQ(Run("new-map M.vrm3"), 0);
+  const std::string before = Bytes("M.vrm3");
+  { std::ofstream(Path("empty.smsb")) << ""; }
+  {
+    std::ifstream in(fCoastlines, std::ios::binary);
+    std::string bytes(92, '\0');
+    in.read(bytes.data(), 92);
+    std::ofstream(Path("cut.smsb"), std::ios::binary) << bytes;
+  }
+  for (const char* name : {"empty.smsb", "cut.smsb"}) {
+    SCOPED_TRACE(name);
+    std::vector<std::string> errors;
+    EXPECT_EQ(Run(std::string("databases M.vrm3 --add-any '") + Path(name) + "'", &errors), 1);
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[0].rfind("Cannot write \"M.vrm3\": ", 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find(name), std::string::npos) << errors[0];
+    EXPECT_EQ(Bytes("M.vrm3"), before);
+  }
+  ASSERT_EQ(Run("new-map-databases --add-any '" + Path("cut.smsb") + "'"), 0);
+  std::ofstream(Path("vector.lua")) << "document.get():place_test_map(1, 'sinusoidal', 0)\n";
+  std::ofstream(Path("unknown.lua")) << "document.get():place_test_map(0, 'sinusoidal', 0)\n";
+  for (const char* command : {"new-map NM.vrm3", "script NM.vrm3 vector.lua", "script NM.vrm3 unknown.lua"}) {
+    SCOPED_TRACE(command);
+    std::vector<std::string> errors;
+    EXPECT_EQ(Run(command, &errors), 1);
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[0].rfind("Cannot write \"NM.vrm3\": ", 0), 0u) << errors[0];
+    if (std::string(command).find("unknown") == std::string::npos)
+      EXPECT_NE(errors[0].find("cut.smsb"), std::string::npos) << errors[0];
+    else
+      EXPECT_NE(errors[0].find("Unimplemented descriptor.Kind"), std::string::npos) << errors[0];
+    EXPECT_FALSE(fs::exists(Path("NM.vrm3")));
+  }
+  ASSERT_EQ(Run("reset-new-map-databases"), 0);
+  ASSERT_EQ(Run("new-map NM.vrm3"), 0);
+  ASSERT_EQ(Run("export NM.vrm3 nm.tif --resolution 0.25"), 0);
+  EXPECT_TRUE(Drawn(Path("nm.tif")));
+}
+
+}  // namespace
