@@ -162,4 +162,46 @@ TEST_F(FailedMapCommand, UnreadableDatabases) {
   EXPECT_TRUE(Drawn(Path("nm.tif")));
 }
 
+// A map stored as failed: each output of it fails with one line and keeps the file
+// there; the window shows the failed mark; an edit of another item is not failed by it;
+// redraw draws it again and saves it.
+TEST_F(FailedMapCommand, AMapStoredAsFailed) {
+  ASSERT_EQ(Run("new-map F.vrm3"), 0);
+  ASSERT_EQ(Run("new-map F.vrm3"), 0);  // a second map, drawn
+  ASSERT_NO_FATAL_FAILURE(StoreFailed("F.vrm3"));
+  const struct {
+    const char* command;  // OUT stands for the file written
+    const char* out;
+  } outputs[] = {
+      {"export F.vrm3 OUT", "out.pdf"},
+      {"export F.vrm3 OUT --resolution 0.25", "out.tif"},
+      {"export F.vrm3 OUT --resolution 0.25", "out.jpg"},
+      {"export F.vrm3 OUT --resolution 0.25", "out.psb"},
+      {"export-selected F.vrm3 OUT", "sel.tif"},
+      {"export-selected F.vrm3 OUT", "sel.pdf"},
+      {"view F.vrm3 OUT", "out.png"},
+      {"print F.vrm3 --to OUT", "printed.pdf"},
+  };
+  for (const auto& o : outputs) {
+    std::string command = o.command;
+    command.replace(command.find("OUT"), 3, o.out);
+    SCOPED_TRACE(command);
+    std::ofstream(Path(o.out)) << "kept";
+    std::vector<std::string> errors;
+    EXPECT_EQ(Run(command, &errors), 1);
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[0].rfind("Cannot write \"" + std::string(o.out) + "\": The map at page item ", 0), 0u)
+        << errors[0];
+    EXPECT_NE(errors[0].find("varmolt redraw F.vrm3 --select "), std::string::npos) << errors[0];
+    EXPECT_EQ(Bytes(o.out), "kept");
+  }
+  std::vector<std::string> errors;
+  EXPECT_EQ(Run("window F.vrm3 w.png", &errors), 0) << ::testing::PrintToString(errors);
+  // An edit of the map that draws (after the failed one in drawing order) keeps its exit 0.
+  EXPECT_EQ(Run("tissot F.vrm3 --select 1", &errors), 0) << ::testing::PrintToString(errors);
+  EXPECT_EQ(Run("redraw F.vrm3", &errors), 0) << ::testing::PrintToString(errors);
+  EXPECT_EQ(Run("export F.vrm3 out.tif --resolution 0.25", &errors), 0) << ::testing::PrintToString(errors);
+  EXPECT_TRUE(Drawn(Path("out.tif")));
+}
+
 }  // namespace
