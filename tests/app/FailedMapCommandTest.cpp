@@ -204,4 +204,54 @@ TEST_F(FailedMapCommand, AMapStoredAsFailed) {
   EXPECT_TRUE(Drawn(Path("out.tif")));
 }
 
+// The frames in the folder: final frames, and temporary frames of the frame given.
+std::vector<std::string> Frames(const fs::path& folder, unsigned temporary) {
+  std::vector<std::string> frames;
+  char name[32];
+  std::snprintf(name, sizeof name, "-tempframe-%05u", temporary);
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    const std::string file = entry.path().filename().string();
+    if (file.find("-frame-") != std::string::npos || file.find(name) != std::string::npos) frames.push_back(file);
+  }
+  return frames;
+}
+
+// A map that fails as the document opens (its layer images not saved, its database
+// moved), and a drawing that fails: the selected items' export and the frames' export
+// fail with one line each, before anything is written.
+TEST_F(FailedMapCommand, ExportsOfMapsThatFailToDraw) {
+  MakeMapWithOwnDatabase("N.vrm3", "mycoast.smsb");
+  ASSERT_EQ(Run("new-map N.vrm3"), 0);
+  ASSERT_EQ(Run("preferences --save-embeds-images no"), 0);
+  ASSERT_EQ(Run("tissot N.vrm3 --select 1"), 0);  // saved without its layer images
+  fs::create_directories(Path("fr"));
+  const std::string frames = "export-frames N.vrm3 --output-folder fr --number-of-frames 2";
+  {
+    SCOPED_TRACE("a database moved");
+    fs::rename(Path("mycoast.smsb"), Path("elsewhere.smsb"));
+    std::ofstream(Path("s.tif")) << "kept";
+    std::vector<std::string> errors;
+    EXPECT_EQ(Run("export-selected N.vrm3 s.tif", &errors), 1);
+    EXPECT_EQ(errors, std::vector<std::string>{"Cannot write \"s.tif\": Database not available: mycoast.smsb"});
+    EXPECT_EQ(Bytes("s.tif"), "kept");
+    EXPECT_EQ(Run(frames, &errors), 1);
+    EXPECT_EQ(errors, std::vector<std::string>{"Cannot write \"fr\": Database not available: mycoast.smsb"});
+    EXPECT_EQ(Frames(Path("fr"), 1), std::vector<std::string>{});
+    fs::rename(Path("elsewhere.smsb"), Path("mycoast.smsb"));
+  }
+  {
+    SCOPED_TRACE("a drawing that fails");
+    const std::string broken = "VARMOLT_FAIL_DRAWING='The drawing broke.' ";
+    std::vector<std::string> errors;
+    EXPECT_EQ(Run("export-selected N.vrm3 s.tif", &errors, nullptr, broken), 1);
+    EXPECT_EQ(errors, std::vector<std::string>{"Cannot write \"s.tif\": The drawing broke."});
+    EXPECT_EQ(Bytes("s.tif"), "kept");
+    EXPECT_EQ(Run(frames + " --yes", &errors, nullptr, broken), 1);
+    ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
+    EXPECT_EQ(errors[0].rfind("Cannot write \"fr\": ", 0), 0u) << errors[0];
+    EXPECT_NE(errors[0].find("The drawing broke."), std::string::npos) << errors[0];
+    EXPECT_EQ(Frames(Path("fr"), 1), std::vector<std::string>{});
+  }
+}
+
 }  // namespace

@@ -315,8 +315,8 @@ TEST_F(MenuCommandsRun, AnalysisAndExportCommands) {
             2);
   EXPECT_NE(text.find("Export Animation Frames needs exactly two selected maps."), std::string::npos) << text;
 
-  // Into a folder the user cannot write: the file it could not write is named, once, and
-  // the animation's own alert follows.
+  // Into a folder the user cannot write: the file it could not write is named, once, in
+  // the command's one line.
   const UnprivilegedRun run;
   if (!run.unavailable.empty()) GTEST_SKIP() << "no run as an unprivileged user: " << run.unavailable;
   fs::create_directories(run.folder + "/ro");
@@ -328,11 +328,9 @@ TEST_F(MenuCommandsRun, AnalysisAndExportCommands) {
   EXPECT_EQ(LinesWith(errors, "Cannot write").size(), 1u) << errors;
   EXPECT_NE(errors.find("Cannot write \"ro/Animation-tempframes.txt\": Permission denied (13)"), std::string::npos)
       << errors;
-  EXPECT_NE(errors.find("Error: Animation Export Error\n  Error while rendering frame 1: Permission denied (13)"),
-            std::string::npos)
-      << errors;
-  // The command does not say the alert again.
-  EXPECT_EQ(LinesWith(errors, "Error while rendering frame 1").size(), 1u) << errors;
+  // The command does not say the failure again.
+  EXPECT_EQ(LinesWith(errors, "Error while rendering frame 1").size(), 0u) << errors;
+  EXPECT_EQ(LinesWith(errors, "Error").size(), 0u) << errors;
   EXPECT_EQ(LinesWith(errors, "varmolt export-frames").size(), 0u) << errors;
   EXPECT_TRUE(fs::is_empty(run.folder + "/ro"));
 }
