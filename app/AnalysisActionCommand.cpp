@@ -1,5 +1,8 @@
 #include "AnalysisActionCommand.h"
 
+#include <optional>
+
+#include "ErrorMessages.h"
 #include "FileFailures.h"
 #include "Platform.h"
 
@@ -37,12 +40,48 @@ int AnalysisActionCommand::Run() {
     CommandLine::ForgetShown();
   }
   bool written = true;
-  int status = DocumentCommands::RunViewAction(fDocument, fSelect, &CommandLine::Loop, fRefusal,
-                                               &DocumentCommands::SelectChosen, fEnabled,
-                                               [this, &written](VrmDocumentView& view) {
-                                                 const FileFailures::OutputScope output(Outputs());
-                                                 written = fAction(view);
-                                               });
+  const std::vector<std::string> outputs = Outputs();
+  // The output as its line names it: a folder without the "/" that marks it.
+  const auto named = [&outputs] {
+    const std::string& out = outputs.front();
+    return out.size() > 1 && out.back() == '/' ? out.substr(0, out.size() - 1) : out;
+  };
+  // From before the maps render as the document opens: an error they post fails the write.
+  const unsigned long mark = ErrorMessages::Pending::PostCount();
+  const unsigned long printed = FileFailures::PrintedLines();
+  std::optional<FileFailures::OutputScope> output;
+  output.emplace(outputs);
+  int status = DocumentCommands::RunViewAction(
+      fDocument, fSelect, &CommandLine::Loop, fRefusal, &DocumentCommands::SelectChosen, fEnabled,
+      [this, &written, &outputs, &named, mark](VrmDocumentView& view) {
+        if (!outputs.empty()) {
+          // A map that failed as the document opened fails the output before it is drawn.
+          if (ErrorMessages::Pending::PostCount() != mark) {
+            DocumentCommands::SayFailedOutput(named(), mark, "The maps did not finish rendering.");
+            written = false;
+            return;
+          }
+          // A chosen map stored as failed would draw nothing; the frames draw maps of their own.
+          std::vector<std::shared_ptr<ModelObject>> chosen;
+          view.GetSelectedObjects(chosen);
+          if (outputs.front().back() != '/' && !chosen.empty() &&
+              DocumentCommands::RefuseStoredFailure(view.GetModel(), fDocument, outputs.front(), chosen)) {
+            written = false;
+            return;
+          }
+        }
+        written = fAction(view);
+      });
+  // A folder's export that failed says so in its one line, unless the line of a file
+  // in it said it.
+  if (!outputs.empty() && outputs.front().back() == '/' && written && status != CommandLine::kRefused &&
+      ErrorMessages::Pending::PostCount() != mark) {
+    using DocumentCommands::Say;
+    DocumentCommands::SayFailedOutput(named(), mark, "The export failed.", std::string(),
+                                      FileFailures::PrintedLines() != printed ? Say::kNever : Say::kUnlessSaid);
+    status = CommandLine::kFailed;
+  }
+  output.reset();
   // The action's dialog is the first shown: a described dialog, or a dialog window.
   const std::vector<Platform::ShownDialog> dialogs = Platform::TakeShownDialogs();
   const std::vector<Platform::ShownWindow> windows = Platform::TakeShownWindows();

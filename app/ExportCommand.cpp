@@ -86,9 +86,11 @@ class ExportCommand : public Command {
     const std::shared_ptr<Model> model = VrmDocumentUtils::ReconstituteDocumentFromFile(fDocument);
     if (!model) return kFailed;  // the reason is posted
     // From here an error the drawing posts fails the export, and nothing is written.
-    const FileFailures::OutputScope output({ExportDocument::PathWithExtension(fOut, type).Units()});
+    const std::string out = ExportDocument::PathWithExtension(fOut, type).Units();
+    const FileFailures::OutputScope output({out});
     if (!MapPageItemWait::UntilNoItemRenders(model, &Loop, kRenderTimeoutSeconds))
       return Say(kFailed, "the maps did not finish rendering");
+    if (DocumentCommands::RefuseStoredFailure(model, fDocument, out)) return kFailed;
     if (type != ExportDocument::kPDF) QueueSteps(steps);
     Platform::QueueSavePanelAnswer(fOut);
     if (!ExportDocument::RunExportDialog(model, {}, File::RemoveExtension(File::NameWithoutPath(fDocument)))) {

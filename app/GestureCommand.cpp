@@ -203,6 +203,7 @@ class GestureCommand : public CommandLine::Command {
     if (!MapPageItemWait::UntilNoItemRenders(model, &CommandLine::Loop, 3600))
       return Say(CommandLine::kFailed, "the maps did not finish rendering");
     model->GetTransactionManager()->ClearUndoRedoHistory();
+    DocumentCommands::JobRenderings job(model, fDocument);
     std::vector<std::shared_ptr<ModelObject>> selected;
     if (!fSelect.empty() && !DocumentCommands::ChosenItems(model, fSelect, selected)) return CommandLine::kRefused;
     Platform::ToolChooser().SetCurrentTool(kTools[fTool].tool);
@@ -231,9 +232,16 @@ class GestureCommand : public CommandLine::Command {
       }
     });
     if (!ErrorMessages::Pending::Empty() || Platform::PendingErrorsShown() != errors) ok = false;  // a refused move, say
-    if (ok && model->GetTransactionManager()->CanUndo())
-      ok = MapPageItemWait::UntilNoItemRenders(model, &CommandLine::Loop, 3600) &&
-           DocumentCommands::SaveDocument(model, fDocument);
+    if (ok && model->GetTransactionManager()->CanUndo()) {
+      // A map the gesture drew that failed is not saved.
+      job.Hold();
+      ok = MapPageItemWait::UntilNoItemRenders(model, &CommandLine::Loop, 3600);
+      if (ok && job.Failed())
+        ok = job.Fail() == 0;
+      else
+        ok = ok && DocumentCommands::SaveDocument(model, fDocument);
+      job.Release();
+    }
     if (ok && !fWindowOut.empty())
       ok = ErrorMessages::Pending::PostFailuresOf(
           [&] { Platform::WriteControllerPicture(controller, fWindowOut, &CommandLine::Loop); });

@@ -103,6 +103,7 @@ int Print(const std::string& doc, const std::optional<std::string>& to, const st
       ErrorMessages::Pending::Post(UTF8String("The maps did not finish rendering."));
       return;
     }
+    if (DocumentCommands::RefuseStoredFailure(document->GetModel(), UTF8String(doc), pdf)) return;
     document->SetPrintInfo(settings);
     if (document->PrintDocument(pdf) && ((to && !printer) || SendToPrinter(pdf, printer))) status = 0;
   });

@@ -42,6 +42,9 @@ class ScriptCommand : public CommandLine::Command {
     const std::shared_ptr<Model> model =
         made ? DocumentCommands::MakeDocument() : VrmDocumentUtils::ReconstituteDocumentFromFile(fPath);
     if (!model) return CommandLine::kFailed;  // the reason is posted
+    // A map the script draws that fails, or an error it posts, fails the job.
+    DocumentCommands::JobRenderings job(model, fPath);
+    job.Hold();
     struct sigaction action {};
     action.sa_handler = &OnInterrupt;
     struct sigaction previous {};
@@ -63,8 +66,10 @@ class ScriptCommand : public CommandLine::Command {
     LuaScripting::WaitForScriptThread();
     sigaction(SIGINT, &previous, nullptr);
     if (gInterrupted) return 130;
-    if (!LuaScripting::LastRunSucceeded() || !DocumentCommands::SaveDocument(model, fPath, made))
-      return CommandLine::kFailed;
+    // The script's error, or a map's, is said in the job's one line.
+    if (job.Failed()) return job.Fail();
+    if (!LuaScripting::LastRunSucceeded()) return CommandLine::kFailed;
+    if (!DocumentCommands::SaveDocument(model, fPath, made)) return CommandLine::kFailed;
     return CommandLine::kSucceeded;
   }
   UTF8String fPath, fScript;

@@ -57,6 +57,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kPixelsPerPoint = 0.5;
+const std::string kCoastlines = std::string(VARMOLT_SHARE_DIR) + "/Orvelstrande/Databases/Default/Coastlines.smsb";
 
 std::string FileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
@@ -314,8 +315,8 @@ TEST_F(MenuCommandsRun, AnalysisAndExportCommands) {
             2);
   EXPECT_NE(text.find("Export Animation Frames needs exactly two selected maps."), std::string::npos) << text;
 
-  // Into a folder the user cannot write: the file it could not write is named, once, and
-  // the animation's own alert follows.
+  // Into a folder the user cannot write: the file it could not write is named, once, in
+  // the command's one line.
   const UnprivilegedRun run;
   if (!run.unavailable.empty()) GTEST_SKIP() << "no run as an unprivileged user: " << run.unavailable;
   fs::create_directories(run.folder + "/ro");
@@ -327,11 +328,9 @@ TEST_F(MenuCommandsRun, AnalysisAndExportCommands) {
   EXPECT_EQ(LinesWith(errors, "Cannot write").size(), 1u) << errors;
   EXPECT_NE(errors.find("Cannot write \"ro/Animation-tempframes.txt\": Permission denied (13)"), std::string::npos)
       << errors;
-  EXPECT_NE(errors.find("Error: Animation Export Error\n  Error while rendering frame 1: Permission denied (13)"),
-            std::string::npos)
-      << errors;
-  // The command does not say the alert again.
-  EXPECT_EQ(LinesWith(errors, "Error while rendering frame 1").size(), 1u) << errors;
+  // The command does not say the failure again.
+  EXPECT_EQ(LinesWith(errors, "Error while rendering frame 1").size(), 0u) << errors;
+  EXPECT_EQ(LinesWith(errors, "Error").size(), 0u) << errors;
   EXPECT_EQ(LinesWith(errors, "varmolt export-frames").size(), 0u) << errors;
   EXPECT_TRUE(fs::is_empty(run.folder + "/ro"));
 }
@@ -510,8 +509,9 @@ TEST_F(MapSettingCommands, DatabasesTakeTheirStepsInOrder) {
   };
   const auto before = names();
   std::string files;
+  // Databases that draw: a map that cannot draw one does not keep it.
   for (const char* name : {"a.smsb", "b.smsb", "c.smsb"}) {
-    std::ofstream(Path(name)) << "";
+    fs::copy_file(kCoastlines, Path(name), fs::copy_options::overwrite_existing);
     files += " '" + Path(name) + "'";
   }
   // Added at the top in this order, c moved above b, then a removed.
@@ -1352,7 +1352,7 @@ TEST_F(MapSettingCommands, DialogsConfirmedAsTheyOpenWriteNothing) {
     EXPECT_EQ(Bytes(), before) << command;
   }
   // With a database of its own, the dialog's rows are printed, index and name.
-  { std::ofstream(Path("listed.smsb")) << ""; }
+  fs::copy_file(kCoastlines, Path("listed.smsb"), fs::copy_options::overwrite_existing);
   ASSERT_EQ(Varmolt("databases Settings.vrm3 --select 0 --add-any '" + Path("listed.smsb") + "'"), 0);
   std::string rows;
   ASSERT_EQ(Varmolt("databases Settings.vrm3 --select 0", &rows), 0);

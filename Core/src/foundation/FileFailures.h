@@ -4,6 +4,7 @@
 //   Cannot write "e.tif": Permission denied (13)
 //   Cannot open "in.vrm3": Error while decompressing stream - file may have been damaged
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <exception>
 #include <optional>
@@ -27,8 +28,17 @@ inline std::string CannotOpen(const std::string& path, const std::string& cause)
   return "Cannot open \"" + path + "\": " + cause;
 }
 
+// How many lines Print printed so far.
+inline std::atomic<unsigned long>& PrintedLines() {
+  static std::atomic<unsigned long> printed{0};
+  return printed;
+}
+
 // The line, on standard error.
-inline void Print(const std::string& line) { std::fprintf(stderr, "%s\n", line.c_str()); }
+inline void Print(const std::string& line) {
+  ++PrintedLines();
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
 
 // The text of a failure: what() of a standard exception; empty for a cancellation.
 inline std::string CauseOf(const std::exception_ptr& failure) {

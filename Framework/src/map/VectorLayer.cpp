@@ -5,6 +5,7 @@
 
 #include "DatabaseAttr.h"
 #include "DisplayList.h"
+#include "FileFailures.h"
 #include "Formatting.h"
 #include "FullProjection.h"
 #include "IRangeMap.h"
@@ -158,7 +159,20 @@ std::shared_ptr<AnchoredDisplayList> Coastlines(Warnings& warnings, unsigned lon
       UTF8String path;
       if (!database.fileLink.Resolve(&path))
         throw Formatting::Exception(UTF8String("Database not available: ^1"), database.fileLink.GetDisplayName());
-      VectorDatabaseReader reader(path);
+      // A database that cannot be read: the line of the failed job names its file.
+      const auto named = [&path](const auto& read) {
+        try {
+          return read();
+        } catch (const cancel_exception&) {
+          throw;
+        } catch (const std::exception&) {
+          FileFailures::Collector::Note(UTF8String(File::Link::GetDisplayName(path)).Units());
+          throw;
+        }
+      };
+      std::optional<VectorDatabaseReader> opened;
+      named([&] { opened.emplace(path); });
+      VectorDatabaseReader& reader = *opened;
       if (reader.GetDatabaseType() == VectorDatabaseReader::kUnrecognized) continue;
       if (!d.mapFullProjection || !d.rangeMap) continue;
 
@@ -176,7 +190,7 @@ std::shared_ptr<AnchoredDisplayList> Coastlines(Warnings& warnings, unsigned lon
 
       PolylineMap polylines;
       std::vector<std::pair<StyleHierarchy::Path, CompactSphere>> points;
-      NextSegment* segments = reader.Segment(database.coveragePath);
+      NextSegment* segments = named([&] { return reader.Segment(database.coveragePath); });
       check_current_thread_cancel_flag();
       if (segments) {
         try {

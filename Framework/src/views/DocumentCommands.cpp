@@ -1,5 +1,6 @@
 #include "DocumentCommands.h"
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -8,9 +9,12 @@
 #include "ErrorMessages.h"
 #include "File.h"
 #include "Formatting.h"
+#include "MapPageItem.h"
 #include "MapPageItemChurnDescriptor.h"
 #include "MapPageItemWait.h"
 #include "Model.h"
+#include "PageItemDrawOrder.h"
+#include "ThreadRenderedImageItem.h"
 #include "VrmDocument.h"
 #include "VrmDocumentFile.h"
 #include "VrmDocumentPersist.h"
@@ -32,18 +36,156 @@ std::shared_ptr<Model> MakeDocument() {
 
 namespace {
 
+// The rendered items in drawing order, with the edition each holds.
+std::vector<std::pair<std::shared_ptr<ModelObject>, std::shared_ptr<Churn>>> Editions(
+    const std::shared_ptr<Model>& model) {
+  std::vector<std::pair<std::shared_ptr<ModelObject>, std::shared_ptr<Churn>>> editions;
+  if (!model) return editions;
+  PageItemDrawOrder order(model);
+  while (const std::shared_ptr<ModelObject> object = order.NextObject())
+    if (const auto item = std::dynamic_pointer_cast<ThreadRenderedImageItem>(object))
+      editions.emplace_back(object, item->GetCurrentChurn());
+  return editions;
+}
+
+}  // namespace
+
+struct JobRenderings::Held {
+  std::optional<FileFailures::OutputScope> scope;
+  FileFailures::Collector collected;  // the file a reader named
+};
+
+JobRenderings::JobRenderings(const std::shared_ptr<Model>& model, const UTF8String& path)
+    : fModel(model), fPath(path.Units()), fMark(ErrorMessages::Pending::PostCount()) {
+  for (const auto& [object, churn] : Editions(model)) fEditions.emplace_back(object, churn);
+  for (const auto& [object, churn] : fEditions) fFailedAtStart.push_back(churn && churn->CancelledOrErrored());
+}
+
+JobRenderings::~JobRenderings() = default;
+
+void JobRenderings::Hold() {
+  if (fHeld) return;
+  fHeld = std::make_unique<Held>();
+  if (!FileFailures::OutputScope::Live()) fHeld->scope.emplace(std::vector<std::string>{fPath});
+}
+
+void JobRenderings::Release() { fHeld.reset(); }
+
+namespace {
+
+template <class Start, class Fn>
+bool AnyItem(const std::shared_ptr<Model>& model, const Start& start, const std::vector<bool>& failedAtStart,
+             Fn&& fn) {
+  for (const auto& [object, churn] : Editions(model)) {
+    const std::shared_ptr<Churn>* before = nullptr;
+    bool failedBefore = false;
+    for (std::size_t i = 0; i < start.size(); ++i)
+      if (start[i].first.lock() == object) {
+        before = &start[i].second;
+        failedBefore = failedAtStart[i];
+      }
+    if (fn(churn, before, failedBefore)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool JobRenderings::Failed() const { return ErrorMessages::Pending::PostCount() != fMark || RenderingFailed(); }
+
+bool JobRenderings::RenderingFailed() const {
+  return AnyItem(fModel, fEditions, fFailedAtStart,
+                 [](const std::shared_ptr<Churn>& now, const std::shared_ptr<Churn>* before, bool failedBefore) {
+                   if (!now || !now->CancelledOrErrored()) return false;
+                   return !(before && *before == now && failedBefore);
+                 });
+}
+
+bool JobRenderings::Started() const {
+  return AnyItem(fModel, fEditions, fFailedAtStart,
+                 [](const std::shared_ptr<Churn>& now, const std::shared_ptr<Churn>* before, bool) {
+                   return !before || *before != now;
+                 });
+}
+
+bool JobRenderings::Recovered() const {
+  return AnyItem(fModel, fEditions, fFailedAtStart,
+                 [](const std::shared_ptr<Churn>& now, const std::shared_ptr<Churn>* before, bool failedBefore) {
+                   return before && failedBefore && *before != now && now && !now->CancelledOrErrored();
+                 });
+}
+
+int JobRenderings::Fail() {
+  SayFailedOutput(fPath, fMark, "The maps did not finish rendering.", fHeld ? fHeld->collected.Text() : std::string());
+  return 1;
+}
+
+void SayFailedOutput(const std::string& out, unsigned long mark, const std::string& fallback,
+                     const std::string& file, Say say) {
+  const UTF8String posted = ErrorMessages::Pending::FirstPostedAfter(mark);
+  const std::string reason = posted.empty() ? fallback : posted.Units();
+  std::string text = reason;
+  if (!file.empty() && reason.find(file) == std::string::npos) text += " (" + file + ")";
+  const std::string line = FileFailures::CannotWrite(out, text);
+  const bool inPlace =
+      say != Say::kNever && ErrorMessages::Pending::ShowInPlaceOf(mark, UTF8String(reason), UTF8String(line));
+  if (!inPlace && say == Say::kAlways) FileFailures::Print(line);
+  if (!inPlace && say == Say::kUnlessSaid && posted.empty()) FileFailures::Print(line);
+  if (say == Say::kNever) ErrorMessages::Pending::NoteSaidWhilePending(UTF8String(reason));
+  ErrorMessages::Pending::NoteSaid(UTF8String(reason), inPlace);
+  // The line says the job's failure once: what else the job posted is echoed only.
+  for (unsigned long count = mark; count < ErrorMessages::Pending::PostCount(); ++count) {
+    const UTF8String other = ErrorMessages::Pending::FirstPostedAfter(count);
+    if (!other.empty() && other.Units() != reason) ErrorMessages::Pending::NoteSaidWhilePending(other);
+  }
+}
+
+std::string StoredFailure(const std::shared_ptr<Model>& model, const UTF8String& path,
+                          const std::vector<std::shared_ptr<ModelObject>>& items) {
+  PageItemDrawOrder order(model);
+  for (unsigned i = 0; const std::shared_ptr<ModelObject> object = order.NextObject(); ++i) {
+    const auto item = std::dynamic_pointer_cast<ThreadRenderedImageItem>(object);
+    if (!item || !item->GetCurrentChurn() || !item->GetCurrentChurn()->CancelledOrErrored()) continue;
+    if (!items.empty() && std::find(items.begin(), items.end(), object) == items.end()) continue;
+    const std::string what = std::dynamic_pointer_cast<MapPageItem>(object) ? "The map" : "The item";
+    return what + " at page item " + std::to_string(i) + " failed when it was last drawn (varmolt redraw " +
+           path.Units() + " --select " + std::to_string(i) + " draws it again)";
+  }
+  return std::string();
+}
+
+bool RefuseStoredFailure(const std::shared_ptr<Model>& model, const UTF8String& path, const std::string& out,
+                         const std::vector<std::shared_ptr<ModelObject>>& items) {
+  // A map that failed as the document opened posted its reason, which the line gives.
+  const unsigned long mark = FileFailures::OutputScope::MarkFor(out);
+  if (ErrorMessages::Pending::PostCount() != mark) {
+    SayFailedOutput(out, mark, "The maps did not finish rendering.");
+    return true;
+  }
+  const std::string reason = StoredFailure(model, path, items);
+  if (reason.empty()) return false;
+  FileFailures::Print(FileFailures::CannotWrite(out, reason));
+  return true;
+}
+
+namespace {
+
 // Long enough for any map of the default databases; a hung renderer still ends.
 constexpr double kRenderTimeoutSeconds = 3600;
 
 int Run(const std::shared_ptr<Model>& model, const UTF8String& path, const MainLoopStep& runMainLoopFor,
         const std::function<bool(DocumentController&)>& command, bool made = false) {
   if (!model) return 1;  // the reason is posted
+  JobRenderings job(model, path);
+  job.Hold();
   DocumentController controller(model);
   if (!command(controller)) return 1;
   if (!MapPageItemWait::UntilNoItemRenders(model, runMainLoopFor, kRenderTimeoutSeconds)) {
     ErrorMessages::Pending::Post(UTF8String("The maps did not finish rendering."));
-    return 1;
+    return job.Fail();
   }
+  // A map the job drew that failed is not saved: the document stays as it was.
+  if (job.Failed()) return job.Fail();
   return SaveDocument(model, path, made) ? 0 : 1;
 }
 

@@ -4,11 +4,17 @@
 // let the maps render, save. On failure the file is left as it was.
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "ArrangementActions.h"
+#include "FileFailures.h"
 #include "UTFString.h"
 
+class Churn;
 class Model;
+class ModelObject;
 
 namespace DocumentCommands {
 
@@ -24,6 +30,65 @@ constexpr double kDefaultContentMargin = VrmPrefs::kDefaultSizeDocumentToContent
 bool SaveDocument(const std::shared_ptr<Model>& model, const UTF8String& path, bool made = false);
 // A document made as File > New makes it, its history starting with "New".
 std::shared_ptr<Model> MakeDocument();
+
+// The renderings one job of the command line starts in a document, and whether they
+// failed. An item that held a failed edition as the job started is none of the job's
+// failures unless the job draws it again. While held, the errors posted wait, so that
+// the job's one line says them ("Cannot write "DOC": Database not available: a.smsb").
+class JobRenderings {
+ public:
+  JobRenderings(const std::shared_ptr<Model>& model, const UTF8String& path);
+  ~JobRenderings();
+  JobRenderings(const JobRenderings&) = delete;
+  JobRenderings& operator=(const JobRenderings&) = delete;
+
+  // Holds the errors posted from now until Release (or the end of the job); nothing when
+  // another output's scope is live, whose commit they then fail.
+  void Hold();
+  void Release();
+  // A rendering the job started failed, or an error was posted since the job started.
+  bool Failed() const;
+  // A rendering the job started failed.
+  bool RenderingFailed() const;
+  // An item holds another edition than as the job started.
+  bool Started() const;
+  // An item that held a failed edition as the job started holds one now that drew.
+  bool Recovered() const;
+  // Prints the job's one line, naming the document and the first error posted (the file
+  // at fault after it when a reader named one); answers 1.
+  int Fail();
+
+ private:
+  struct Held;
+  std::shared_ptr<Model> fModel;
+  std::string fPath;
+  unsigned long fMark;
+  std::vector<std::pair<std::weak_ptr<ModelObject>, std::shared_ptr<Churn>>> fEditions;
+  std::vector<bool> fFailedAtStart;
+  std::unique_ptr<Held> fHeld;
+};
+
+// Says the failure of a job's output (a document, a file, a folder "DIR/") in its one
+// line on standard error, "Cannot write "OUT": REASON", shown in place of the posted
+// reason: the first error posted after mark, else fallback; file, the file at fault,
+// follows it in parentheses unless it names it. The job's other posts are echoed only.
+// kUnlessSaid: nothing is printed when the reason waits with a line of its own already
+// (a file of the output named it), which then says the failure alone; kNever: a line
+// said it already.
+enum class Say { kAlways, kUnlessSaid, kNever };
+void SayFailedOutput(const std::string& out, unsigned long mark, const std::string& fallback,
+                     const std::string& file = std::string(), Say say = Say::kAlways);
+
+// The reason an output of the items fails when one of them holds a map that failed when
+// it was last drawn (stored so): it names the map by its index and how to draw it again.
+// Empty when none does. items: those drawn, every page item when empty.
+std::string StoredFailure(const std::shared_ptr<Model>& model, const UTF8String& path,
+                          const std::vector<std::shared_ptr<ModelObject>>& items = {});
+// Fails the write of out before it is drawn, in its one line ("Cannot write "OUT":
+// REASON"), when an error was posted since out's output scope began (a map that failed
+// as the document opened) or StoredFailure gives a reason; whether it did.
+bool RefuseStoredFailure(const std::shared_ptr<Model>& model, const UTF8String& path, const std::string& out,
+                         const std::vector<std::shared_ptr<ModelObject>>& items = {});
 
 // File > New when the file does not exist, then Map > New Map with the projection.
 // 0 on success, 1 on failure (the reasons posted).

@@ -91,8 +91,16 @@ int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainL
   if (!model) return 1;
   Objects items;
   if (!ChosenItems(model, select, items)) return 2;
-  // The items are complete before the action looks at them.
-  if (!WaitForMaps(model, runMainLoopFor)) return 1;
+  JobRenderings job(model, path);
+  // The items are complete before the action looks at them. A map that fails as the
+  // document opens fails the job; under an output's scope it fails that output's write.
+  {
+    const bool output = FileFailures::OutputScope::Live();
+    job.Hold();
+    if (!WaitForMaps(model, runMainLoopFor)) return output ? 1 : job.Fail();
+    if (!output && job.Failed()) return job.Fail();
+    job.Release();
+  }
   std::string before;
   try {
     before = ContentBytes(model);
@@ -110,9 +118,14 @@ int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainL
     return 1;
   }
   // A dialog confirmed as it opened may still have applied its values: the file stays.
-  if (!model->GetTransactionManager()->CanUndo() || (unchanged && unchanged()) || ContentBytes(model) == before)
-    return ErrorMessages::Pending::Empty() ? 0 : 1;
-  if (!WaitForMaps(model, runMainLoopFor)) return 1;
+  const bool edited = model->GetTransactionManager()->CanUndo() && !(unchanged && unchanged());
+  const bool content = edited && ContentBytes(model) != before;
+  if (!content && !(edited && job.Started())) return ErrorMessages::Pending::Empty() ? 0 : 1;
+  // What the action drew must draw: else the document stays as it was.
+  job.Hold();
+  if (!WaitForMaps(model, runMainLoopFor) || job.Failed()) return job.Fail();
+  // Drawn again as it was, a map is saved only when it had failed before.
+  if (!content && !job.Recovered()) return 0;
   return SaveDocument(model, path) ? 0 : 1;
 }
 
@@ -294,6 +307,7 @@ int View(const UTF8String& path, const UTF8String& out, double zoom, const MainL
   // From here an error the drawing posts fails the picture, which is then not written.
   const FileFailures::OutputScope output({out.Units()});
   if (!WaitForMaps(model, runMainLoopFor)) return 1;
+  if (RefuseStoredFailure(model, path, out.Units())) return 1;
   try {
     const std::shared_ptr<IVrmDocument> document = QueryInterface<IVrmDocument>(model->GetRootObject());
     const Vector2 size = document ? document->GetSize() : Vector2(0, 0);

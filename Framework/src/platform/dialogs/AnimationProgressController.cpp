@@ -10,6 +10,8 @@
 #include "DialogFrame.h"
 #include "UIBackend.h"
 #include "DialogControllers.h"
+#include "ErrorMessages.h"
+#include "FileFailures.h"
 #include "Formatting.h"
 #include "PreviewViews.h"
 
@@ -81,7 +83,12 @@ class AnimationProgressController : public CoreUI::SessionController {
     GoodbyeTimer();
     SetEnabled("okButton", false);
     SetEnabled("cancelButton", true);
-    CoreUI::ErrorAlert(UTF8String("Animation Export Error"), message);
+    // Under the command line's output scope the failure is posted, to fail the folder's
+    // write in its one line.
+    if (FileFailures::OutputScope::Live())
+      ErrorMessages::Pending::Post(message);
+    else
+      CoreUI::ErrorAlert(UTF8String("Animation Export Error"), message);
   }
 
   void TimerFire() {
