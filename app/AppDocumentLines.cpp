@@ -2,12 +2,21 @@
 // File > Save As ("save PATH", a general reprojection database when PATH ends in
 // ".vrm3db"), File > Revert ("revert", answered from the alert script), File > Close
 // ("close") and Window > New View ("newView:"). They act on the document opened last
-// that is still open.
+// that is still open. A save waits for the maps to render; one that failed since the
+// document was opened or made is not saved.
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "DocumentCommands.h"
+#include "ErrorMessages.h"
+#include "FileFailures.h"
+#include "MapPageItemWait.h"
 #include "MyDocument.h"
+#include "Platform.h"
+#include "ThreadRenderedObjectManager.h"
 
 using Platform::DocumentURL;
 using Platform::MyDocument;
@@ -29,18 +38,56 @@ bool Fail(const char* what, const std::string& detail = std::string()) {
   return false;
 }
 
+// The renderings of each document the lines opened or made, since then.
+std::vector<std::pair<std::weak_ptr<MyDocument>, std::unique_ptr<DocumentCommands::JobRenderings>>>& Sessions() {
+  static std::vector<std::pair<std::weak_ptr<MyDocument>, std::unique_ptr<DocumentCommands::JobRenderings>>> sessions;
+  return sessions;
+}
+
+bool Began(const std::shared_ptr<MyDocument>& document) {
+  if (!document) return false;
+  auto& sessions = Sessions();
+  std::erase_if(sessions, [](const auto& session) { return session.first.expired(); });
+  sessions.emplace_back(document, std::make_unique<DocumentCommands::JobRenderings>(document->GetModel(),
+                                                                                     document->DisplayName()));
+  return true;
+}
+
+// Long enough for any map of the default databases; a hung renderer still ends.
+constexpr double kRenderTimeoutSeconds = 3600;
+
+// Whether the document's maps drew, once they no longer render: a map that failed since
+// the document was opened or made fails the save to path, said in its one line.
+bool Drew(const MyDocument& document, const std::string& path) {
+  const std::shared_ptr<Model> model = document.GetModel();
+  if (!model) return true;
+  if (ThreadRenderedObjectManager::Instance()->ModelHasRegisteredObjects(model) &&
+      !MapPageItemWait::UntilNoItemRenders(model, &Platform::RunMainLoopFor, kRenderTimeoutSeconds)) {
+    FileFailures::Print(FileFailures::CannotWrite(path, "The maps did not finish rendering."));
+    return false;
+  }
+  for (const auto& [shown, job] : Sessions()) {
+    if (shown.lock().get() != &document || !job->RenderingFailed()) continue;
+    const UTF8String posted = ErrorMessages::Pending::FirstPostedAfter(job->Mark());
+    FileFailures::Print(FileFailures::CannotWrite(path, posted.empty() ? "A map failed to render." : posted.Units()));
+    return false;
+  }
+  return true;
+}
+
 bool RunLine(const std::string& word, const std::string& argument) {
   SharedDocumentController& documents = SharedDocumentController::Shared();
-  if (word == "new") return documents.OpenUntitledDocument(true) != nullptr;
+  if (word == "new") return Began(documents.OpenUntitledDocument(true));
   if (word == "open") {
     if (argument.empty()) return Fail("open needs a file");
-    return documents.OpenDocumentWithContentsOfURL(DocumentURL::FileURLWithPath(argument), true) != nullptr ||
+    return Began(documents.OpenDocumentWithContentsOfURL(DocumentURL::FileURLWithPath(argument), true)) ||
            Fail("cannot open ", argument);
   }
   const std::shared_ptr<MyDocument> document = CurrentAppDocument();
   if (!document) return Fail("no document is open for ", word);
   if (word == "save") {
     if (argument.empty()) return Fail("save needs a file");
+    if (!Drew(*document, argument)) return false;
     const DocumentURL url = DocumentURL::FileURLWithPath(argument);
     if (!document->WriteToURL(url, EndsWith(argument, ".vrm3db") ? MyDocument::kDatabaseTypeName
                                                                   : MyDocument::kDocumentTypeName))
@@ -59,6 +106,7 @@ bool RunLine(const std::string& word, const std::string& argument) {
     return true;
   }
   document->Close();  // "close"
+  std::erase_if(Sessions(), [&](const auto& session) { return session.first.lock() == document; });
   return true;
 }
 
@@ -81,4 +129,7 @@ bool RunAppDocumentLine(const std::string& line, bool* ok) {
 }
 
 // Every document still open closes (at the end of the session).
-void CloseAppDocuments() { SharedDocumentController::Shared().CloseAll(); }
+void CloseAppDocuments() {
+  Sessions().clear();
+  SharedDocumentController::Shared().CloseAll();
+}

@@ -4,6 +4,7 @@
 // such a map again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -108,6 +109,18 @@ TEST_F(FailedMapCommand, EditsAfterADatabaseMoved) {
     EXPECT_EQ(Run(edit, &errors, &output), 1) << output;
     EXPECT_EQ(errors, line);
     EXPECT_NE(output.find("ERROR!  Database not available: mycoast.smsb"), std::string::npos) << output;
+    EXPECT_EQ(Bytes("M.vrm3"), before);
+  }
+  {
+    // The application saves no map of its session that failed: one line, no file.
+    SCOPED_TRACE("app");
+    std::ofstream(Path("session")) << "open " << Path("M.vrm3") << "\nselectAll:\n"
+                                   << "choose Pseudocylindric > Mollweide\nsave " << Path("M2.vrm3") << "\n";
+    std::vector<std::string> errors;
+    EXPECT_EQ(Run("app --commands session", &errors), 1);
+    const std::string said = "Cannot write \"" + Path("M2.vrm3") + "\": Database not available: mycoast.smsb";
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), said), 1) << ::testing::PrintToString(errors);
+    EXPECT_FALSE(fs::exists(Path("M2.vrm3")));
     EXPECT_EQ(Bytes("M.vrm3"), before);
   }
   // Edits that leave the coastlines as they were keep their exit 0, and the map draws.

@@ -57,6 +57,8 @@ class JobRenderings {
   // Prints the job's one line, naming the document and the first error posted (the file
   // at fault after it when a reader named one); answers 1.
   int Fail();
+  // The count of errors posted when the job started.
+  unsigned long Mark() const { return fMark; }
 
  private:
   struct Held;
