@@ -52,11 +52,13 @@ std::vector<std::pair<std::shared_ptr<ModelObject>, std::shared_ptr<Churn>>> Edi
 
 struct JobRenderings::Held {
   std::optional<FileFailures::OutputScope> scope;
-  FileFailures::Collector collected;  // the file a reader named
 };
 
 JobRenderings::JobRenderings(const std::shared_ptr<Model>& model, const UTF8String& path)
-    : fModel(model), fPath(path.Units()), fMark(ErrorMessages::Pending::PostCount()) {
+    : fModel(model),
+      fPath(path.Units()),
+      fMark(ErrorMessages::Pending::PostCount()),
+      fNamed(std::make_unique<FileFailures::Collector>()) {
   for (const auto& [object, churn] : Editions(model)) fEditions.emplace_back(object, churn);
   for (const auto& [object, churn] : fEditions) fFailedAtStart.push_back(churn && churn->CancelledOrErrored());
 }
@@ -116,7 +118,7 @@ bool JobRenderings::Recovered() const {
 }
 
 int JobRenderings::Fail() {
-  SayFailedOutput(fPath, fMark, "The maps did not finish rendering.", fHeld ? fHeld->collected.Text() : std::string());
+  SayFailedOutput(fPath, fMark, "The maps did not finish rendering.", fNamed->Text());
   return 1;
 }
 

@@ -68,6 +68,9 @@ class JobRenderings {
   std::vector<std::pair<std::weak_ptr<ModelObject>, std::shared_ptr<Churn>>> fEditions;
   std::vector<bool> fFailedAtStart;
   std::unique_ptr<Held> fHeld;
+  // The files a reader named while the job ran, held or not: a rendering the action
+  // starts may fail before the job holds its errors again.
+  std::unique_ptr<FileFailures::Collector> fNamed;
 };
 
 // Says the failure of a job's output (a document, a file, a folder "DIR/") in its one
