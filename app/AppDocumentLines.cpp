@@ -53,16 +53,13 @@ bool Began(const std::shared_ptr<MyDocument>& document) {
   return true;
 }
 
-// Long enough for any map of the default databases; a hung renderer still ends.
-constexpr double kRenderTimeoutSeconds = 3600;
-
 // Whether the document's maps drew, once they no longer render: a map that failed since
 // the document was opened or made fails the save to path, said in its one line.
 bool Drew(const MyDocument& document, const std::string& path) {
   const std::shared_ptr<Model> model = document.GetModel();
   if (!model) return true;
   if (ThreadRenderedObjectManager::Instance()->ModelHasRegisteredObjects(model) &&
-      !MapPageItemWait::UntilNoItemRenders(model, &Platform::RunMainLoopFor, kRenderTimeoutSeconds)) {
+      !MapPageItemWait::UntilNoItemRenders(model, &Platform::RunMainLoopFor, MapPageItemWait::kRenderTimeoutSeconds)) {
     FileFailures::Print(FileFailures::CannotWrite(path, "The maps did not finish rendering."));
     return false;
   }

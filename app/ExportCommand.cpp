@@ -16,9 +16,6 @@ namespace {
 
 using namespace CommandLine;
 
-// Long enough for any map of the default databases; a hung renderer still ends.
-constexpr double kRenderTimeoutSeconds = 3600;
-
 struct Choice {
   const char* option;
   const char* label;                                        // the dialog control it answers
@@ -88,7 +85,7 @@ class ExportCommand : public Command {
     // From here an error the drawing posts fails the export, and nothing is written.
     const std::string out = ExportDocument::PathWithExtension(fOut, type).Units();
     const FileFailures::OutputScope output({out});
-    if (!MapPageItemWait::UntilNoItemRenders(model, &Loop, kRenderTimeoutSeconds))
+    if (!MapPageItemWait::UntilNoItemRenders(model, &Loop, MapPageItemWait::kRenderTimeoutSeconds))
       return Say(kFailed, "the maps did not finish rendering");
     if (DocumentCommands::RefuseStoredFailure(model, fDocument, out)) return kFailed;
     if (type != ExportDocument::kPDF) QueueSteps(steps);

@@ -200,7 +200,7 @@ class GestureCommand : public CommandLine::Command {
     if (!document.ReadFromURL(DocumentURL::FileURLWithPath(fDocument.Units()), MyDocument::kDocumentTypeName))
       return CommandLine::kFailed;
     const std::shared_ptr<Model> model = document.GetModel();
-    if (!MapPageItemWait::UntilNoItemRenders(model, &CommandLine::Loop, 3600))
+    if (!MapPageItemWait::UntilNoItemRenders(model, &CommandLine::Loop, MapPageItemWait::kRenderTimeoutSeconds))
       return Say(CommandLine::kFailed, "the maps did not finish rendering");
     model->GetTransactionManager()->ClearUndoRedoHistory();
     DocumentCommands::JobRenderings job(model, fDocument);
@@ -234,12 +234,7 @@ class GestureCommand : public CommandLine::Command {
     if (!ErrorMessages::Pending::Empty() || Platform::PendingErrorsShown() != errors) ok = false;  // a refused move, say
     if (ok && model->GetTransactionManager()->CanUndo()) {
       // A map the gesture drew that failed is not saved.
-      job.Hold();
-      ok = MapPageItemWait::UntilNoItemRenders(model, &CommandLine::Loop, 3600);
-      if (ok && job.Failed())
-        ok = job.Fail() == 0;
-      else
-        ok = ok && DocumentCommands::SaveDocument(model, fDocument);
+      ok = DocumentCommands::SaveWhenDrawn(job, model, fDocument, &CommandLine::Loop) == 0;
       job.Release();
     }
     if (ok && !fWindowOut.empty())

@@ -29,7 +29,7 @@ class InfoCommand : public CommandLine::Command {
                               Platform::MyDocument::kDocumentTypeName))
       return CommandLine::kFailed;
     // A map answers from its rendered projection.
-    if (!MapPageItemWait::UntilNoItemRenders(document.GetModel(), &CommandLine::Loop, 3600))
+    if (!MapPageItemWait::UntilNoItemRenders(document.GetModel(), &CommandLine::Loop, MapPageItemWait::kRenderTimeoutSeconds))
       return Say(CommandLine::kFailed, "the maps did not finish rendering");
     const bool ok = ErrorMessages::Pending::PostFailuresOf([&] {
       Platform::MyDocumentView view;

@@ -489,7 +489,6 @@ bool MyWindowController::NeedsDisplay() const {
 
 namespace {
 
-constexpr double kRenderTimeoutSeconds = 3600;
 constexpr unsigned kMaxRedrawPasses = 100;
 
 // The largest zoom step at which the page fits beside the rulers, else the smallest.
@@ -521,7 +520,7 @@ int WriteWindowPicture(const UTF8String& path, const UTF8String& out, const Wind
   if (!document.ReadFromURL(DocumentURL::FileURLWithPath(path.Units()), MyDocument::kDocumentTypeName)) return 1;
   const std::shared_ptr<Model> model = document.GetModel();
   const auto waitForMaps = [&] {
-    if (MapPageItemWait::UntilNoItemRenders(model, runMainLoopFor, kRenderTimeoutSeconds)) return true;
+    if (MapPageItemWait::UntilNoItemRenders(model, runMainLoopFor, MapPageItemWait::kRenderTimeoutSeconds)) return true;
     ErrorMessages::Pending::Post(UTF8String("The maps did not finish rendering."));
     return false;
   };
@@ -600,7 +599,7 @@ std::shared_ptr<cairo_surface_t> DrawControllerPicture(MyWindowController& contr
       [&] {
         if (CoreUI::HasDrawingBackend()) CoreUI::GetDrawingBackend().WaitForCacheRebuilds();
         runMainLoopFor(0);
-        if (model && !MapPageItemWait::UntilNoItemRenders(model, runMainLoopFor, kRenderTimeoutSeconds)) {
+        if (model && !MapPageItemWait::UntilNoItemRenders(model, runMainLoopFor, MapPageItemWait::kRenderTimeoutSeconds)) {
           ErrorMessages::Pending::Post(UTF8String("The maps did not finish rendering."));
           throw cancel_exception();
         }

@@ -12,6 +12,8 @@ namespace MapPageItemWait {
 
 // The step of the main loop, in seconds.
 constexpr double kStepSeconds = 0.02;
+// Long enough for any map of the default databases; a hung renderer still ends.
+constexpr double kRenderTimeoutSeconds = 3600;
 
 // runMainLoopFor runs the main loop for at most the seconds given. The mean progress of
 // the rendering objects is printed to out as "Rendering map: NN %" lines, one for each

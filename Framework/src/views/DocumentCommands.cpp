@@ -170,10 +170,19 @@ bool RefuseStoredFailure(const std::shared_ptr<Model>& model, const UTF8String& 
   return true;
 }
 
-namespace {
+int SaveWhenDrawn(JobRenderings& job, const std::shared_ptr<Model>& model, const UTF8String& path,
+                  const MainLoopStep& runMainLoopFor, bool made) {
+  job.Hold();
+  if (!MapPageItemWait::UntilNoItemRenders(model, runMainLoopFor, MapPageItemWait::kRenderTimeoutSeconds)) {
+    ErrorMessages::Pending::Post(UTF8String("The maps did not finish rendering."));
+    return job.Fail();
+  }
+  // A map the job drew that failed is not saved: the document stays as it was.
+  if (job.Failed()) return job.Fail();
+  return SaveDocument(model, path, made) ? 0 : 1;
+}
 
-// Long enough for any map of the default databases; a hung renderer still ends.
-constexpr double kRenderTimeoutSeconds = 3600;
+namespace {
 
 int Run(const std::shared_ptr<Model>& model, const UTF8String& path, const MainLoopStep& runMainLoopFor,
         const std::function<bool(DocumentController&)>& command, bool made = false) {
@@ -182,13 +191,7 @@ int Run(const std::shared_ptr<Model>& model, const UTF8String& path, const MainL
   job.Hold();
   DocumentController controller(model);
   if (!command(controller)) return 1;
-  if (!MapPageItemWait::UntilNoItemRenders(model, runMainLoopFor, kRenderTimeoutSeconds)) {
-    ErrorMessages::Pending::Post(UTF8String("The maps did not finish rendering."));
-    return job.Fail();
-  }
-  // A map the job drew that failed is not saved: the document stays as it was.
-  if (job.Failed()) return job.Fail();
-  return SaveDocument(model, path, made) ? 0 : 1;
+  return SaveWhenDrawn(job, model, path, runMainLoopFor, made);
 }
 
 }  // namespace

@@ -73,6 +73,12 @@ class JobRenderings {
   std::unique_ptr<FileFailures::Collector> fNamed;
 };
 
+// Holds the job's errors and lets the maps render, then saves the document unless a
+// rendering the job started failed or an error was posted (said in the job's one line):
+// 0 when saved, else 1.
+int SaveWhenDrawn(JobRenderings& job, const std::shared_ptr<Model>& model, const UTF8String& path,
+                  const MainLoopStep& runMainLoopFor, bool made = false);
+
 // Says the failure of a job's output (a document, a file, a folder "DIR/") in its one
 // line on standard error, "Cannot write "OUT": REASON", shown in place of the posted
 // reason: the first error posted after mark, else fallback; file, the file at fault,

@@ -30,8 +30,6 @@ namespace {
 
 typedef std::vector<std::shared_ptr<ModelObject>> Objects;
 
-constexpr double kRenderTimeoutSeconds = 3600;
-
 std::shared_ptr<Model> Open(const UTF8String& path) {
   if (!File::Exist(path)) {
     ErrorMessages::Pending::Post(Formatting::Substitute(UTF8String("There is no document at ^1."), path));
@@ -41,7 +39,7 @@ std::shared_ptr<Model> Open(const UTF8String& path) {
 }
 
 bool WaitForMaps(const std::shared_ptr<Model>& model, const MainLoopStep& runMainLoopFor) {
-  if (MapPageItemWait::UntilNoItemRenders(model, runMainLoopFor, kRenderTimeoutSeconds)) return true;
+  if (MapPageItemWait::UntilNoItemRenders(model, runMainLoopFor, MapPageItemWait::kRenderTimeoutSeconds)) return true;
   ErrorMessages::Pending::Post(UTF8String("The maps did not finish rendering."));
   return false;
 }
