@@ -19,13 +19,6 @@ std::vector<CommandInfo>& Table() {
   return table;
 }
 
-std::string Joined(const std::vector<std::string>& values, const char* last) {
-  std::string out;
-  for (std::size_t i = 0; i < values.size(); ++i)
-    out += (i == 0 ? "" : i + 1 == values.size() ? last : ", ") + values[i];
-  return out;
-}
-
 // An option of one value of the type, stored by store once accepted.
 CLI::Option* AddTyped(CLI::App& app, const std::string& name, const ValueType& type, const std::string& help,
                       std::function<void(const std::string&)> store) {
@@ -35,6 +28,13 @@ CLI::Option* AddTyped(CLI::App& app, const std::string& name, const ValueType& t
 }
 
 }  // namespace
+
+std::string Listed(const std::vector<std::string>& values, const char* last) {
+  std::string out;
+  for (std::size_t i = 0; i < values.size(); ++i)
+    out += (i == 0 ? "" : i + 1 == values.size() ? last : ", ") + values[i];
+  return out;
+}
 
 const char* GroupTitle(Group group) {
   switch (group) {
@@ -192,7 +192,7 @@ ValueType SizeType(unsigned least, unsigned most) {
 ValueType ZoomType() {
   std::vector<std::string> steps;
   for (double step : VrmDocumentView::kZoomSteps) steps.push_back(Formatting::StringPrintf("%g", step).Units());
-  return {"Z", "one of the zoom steps " + Joined(steps, ", "), [](const std::string& text) {
+  return {"Z", "one of the zoom steps " + Listed(steps, ", "), [](const std::string& text) {
             double zoom = 0;
             return ParseNumber(text, zoom) && VrmDocumentView::IsZoomStep(zoom);
           }};
@@ -208,7 +208,7 @@ ValueType ResolutionType() {
 ValueType ChoiceType(const std::vector<std::string>& values) {
   std::string name;
   for (const std::string& value : values) name += (name.empty() ? "" : "|") + value;
-  return {name, Joined(values, " or "), [values](const std::string& text) {
+  return {name, Listed(values, " or "), [values](const std::string& text) {
             return std::find(values.begin(), values.end(), text) != values.end();
           }};
 }

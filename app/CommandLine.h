@@ -132,6 +132,10 @@ CLI::Option* AddNumber(CLI::App& app, const char* name, const ValueType& type, d
 // Any text, stored as given.
 CLI::Option* AddText(CLI::App& app, const char* name, std::string& text, const char* type, const char* help);
 
+// The values in a list for a line: ", " between them, last before the last one
+// ("a, b and c" with " and ").
+std::string Listed(const std::vector<std::string>& values, const char* last);
+
 // The parsers of the types, for values inside others ("X,Y:X,Y").
 bool ParseIndices(const std::string& text, DocumentCommands::ItemIndices& out);
 bool ParsePoint(const std::string& text, Vector2& point);

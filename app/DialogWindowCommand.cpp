@@ -195,11 +195,7 @@ std::string DialogWindowCommand::MissingFields(const Platform::ShownWindow& wind
       const Platform::ShownControl* c = control(field);
       if (c && c->text.empty()) empty.push_back(Kebab(field));
     }
-    if (empty.empty()) continue;
-    std::string list;
-    for (std::size_t i = 0; i < empty.size(); ++i)
-      list += (i == 0 ? "" : i + 1 == empty.size() ? " and " : ", ") + empty[i];
-    return choice.option + " needs " + list;
+    if (!empty.empty()) return choice.option + " needs " + CommandLine::Listed(empty, " and ");
   }
   return std::string();
 }

@@ -80,9 +80,11 @@ class CommandFolder : public ::testing::Test {
   // varmolt with the arguments, without a person at it; standard error joins the output.
   // env: variable assignments ("NAME='value' ") put before the program.
   int Varmolt(const std::string& arguments, std::string& output, const std::string& env = "") const {
-    const std::string program =
-        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "varmolt").string();
-    return RunCommand("CI=1 " + env + "'" + program + "' " + arguments + " 2>&1", &output);
+    return RunCommand("CI=1 " + env + "'" + Program() + "' " + arguments + " 2>&1", &output);
+  }
+  // The program beside the tests.
+  static std::string Program() {
+    return (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "varmolt").string();
   }
   // Width and height from a PNG's header; 0, 0 when it is none.
   static std::pair<unsigned, unsigned> PNGSize(const std::string& path) {

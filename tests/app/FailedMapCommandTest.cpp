@@ -39,10 +39,9 @@ class FailedMapCommand : public CommandFolder {
   // that are not the progress window's go to errors.
   int Run(const std::string& arguments, std::vector<std::string>* errors = nullptr, std::string* output = nullptr,
           const std::string& env = "") const {
-    const std::string program = (fs::read_symlink("/proc/self/exe").parent_path() / "varmolt").string();
     std::string out;
     const int status = RunCommand("cd '" + fFolder.string() + "' && CI=1 XDG_CONFIG_HOME='" + Path("config") +
-                                      "' VARMOLT_ASSERTION_ANSWER=Abort " + env + "'" + program + "' " + arguments +
+                                      "' VARMOLT_ASSERTION_ANSWER=Abort " + env + "'" + Program() + "' " + arguments +
                                       " 2>'" + Path("errors") + "'",
                                   &out);
     if (output) *output = out;

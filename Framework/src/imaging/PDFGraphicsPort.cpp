@@ -22,6 +22,7 @@
 #include <string>
 
 #include "DrawableText.h"
+#include "File.h"
 #include "Formatting.h"
 #include "GraphicsPortRules.h"
 
@@ -76,18 +77,10 @@ bool MacRomanCovers(const UTF32String& text) {
   return true;
 }
 
-bool EndsWith(const std::string& text, const char* end) {
-  const std::size_t n = std::strlen(end);
-  if (text.size() < n) return false;
-  for (std::size_t i = 0; i < n; ++i)
-    if (std::tolower(static_cast<unsigned char>(text[text.size() - n + i])) != end[i]) return false;
-  return true;
-}
-
 // PoDoFo tells a font file's kind by its name: a Type 1 program only as ".pfb" or ".pfa".
 bool PoDoFoTakes(const CachedPDFFont& font) {
-  return font.fTechnology != Fonts::Type1 || EndsWith(font.fPath.Units(), ".pfb") ||
-         EndsWith(font.fPath.Units(), ".pfa");
+  return font.fTechnology != Fonts::Type1 || File::HasExtension(font.fPath, UTF8String(".pfb")) ||
+         File::HasExtension(font.fPath, UTF8String(".pfa"));
 }
 
 // A Type 1 program as PDF embeds it: the clear text, the encrypted part in binary and
@@ -448,10 +441,10 @@ void PDFGraphicsPortImpl::DrawText(double x, double y, const UTFString<UTF8Strin
     // further fonts of the face's program; where the face gives none, as its glyphs'
     // outlines.
     UTF32String characters;
-    const UTF8String drawable = DrawableText(text);
-    if (characters.ConvertFrom(drawable) == conversionOK && !(PoDoFoTakes(*cached) && MacRomanCovers(characters))) {
+    if (characters.ConvertFrom(DrawableText(text)) == conversionOK &&
+        !(PoDoFoTakes(*cached) && MacRomanCovers(characters))) {
       RequireFinite({state.fFontSize, state.fTracking});
-      if (GlyphFonts* glyphs = GetGlyphFonts(*cached)) return DrawGlyphText(*glyphs, *cached, x, y, drawable);
+      if (GlyphFonts* glyphs = GetGlyphFonts(*cached)) return DrawGlyphText(*glyphs, *cached, x, y, characters);
       if (MayEmbedForViewing(FT_Get_FSType_Flags(cached->fFace.get())))
         return DrawOutlines(*cached, x, y, characters);
     }
@@ -546,9 +539,7 @@ GlyphFonts* PDFGraphicsPortImpl::GetGlyphFonts(CachedPDFFont& cached) {
 }
 
 void PDFGraphicsPortImpl::DrawGlyphText(GlyphFonts& fonts, CachedPDFFont& cached, double x, double y,
-                                        const UTF8String& text) {
-  UTF32String characters;
-  if (characters.ConvertFrom(text) != conversionOK) return;
+                                        const UTF32String& characters) {
   FT_Face face = cached.fFace.get();
   const double k = 1000.0 / face->units_per_EM;
   std::vector<std::pair<std::size_t, unsigned char>> codes;

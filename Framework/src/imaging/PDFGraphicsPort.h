@@ -117,7 +117,8 @@ class PDFGraphicsPortImpl : public IGraphicsPort {
   void DrawText(double x, double y, const UTFString<UTF8StringTraits>& text);
   // Null when the face cannot be written so (no glyph names, or a program of another kind).
   GlyphFonts* GetGlyphFonts(CachedPDFFont& cached);
-  void DrawGlyphText(GlyphFonts& fonts, CachedPDFFont& cached, double x, double y, const UTF8String& text);
+  void DrawGlyphText(GlyphFonts& fonts, CachedPDFFont& cached, double x, double y,
+                     const UTFString<UTF32StringTraits>& characters);
   void DrawOutlines(CachedPDFFont& cached, double x, double y, const UTFString<UTF32StringTraits>& characters);
 
   const GStateTracker& fTracker;

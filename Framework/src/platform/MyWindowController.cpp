@@ -519,11 +519,7 @@ int WriteWindowPicture(const UTF8String& path, const UTF8String& out, const Wind
   MyDocument document;
   if (!document.ReadFromURL(DocumentURL::FileURLWithPath(path.Units()), MyDocument::kDocumentTypeName)) return 1;
   const std::shared_ptr<Model> model = document.GetModel();
-  const auto waitForMaps = [&] {
-    if (MapPageItemWait::UntilNoItemRenders(model, runMainLoopFor, MapPageItemWait::kRenderTimeoutSeconds)) return true;
-    ErrorMessages::Pending::Post(UTF8String("The maps did not finish rendering."));
-    return false;
-  };
+  const auto waitForMaps = [&] { return MapPageItemWait::UntilMapsRender(model, runMainLoopFor); };
   // From here an error the drawing posts fails both pictures, and neither is written.
   std::vector<std::string> outputs{out.Units()};
   if (options.navigatorOut) outputs.push_back(options.navigatorOut->Units());
@@ -599,10 +595,7 @@ std::shared_ptr<cairo_surface_t> DrawControllerPicture(MyWindowController& contr
       [&] {
         if (CoreUI::HasDrawingBackend()) CoreUI::GetDrawingBackend().WaitForCacheRebuilds();
         runMainLoopFor(0);
-        if (model && !MapPageItemWait::UntilNoItemRenders(model, runMainLoopFor, MapPageItemWait::kRenderTimeoutSeconds)) {
-          ErrorMessages::Pending::Post(UTF8String("The maps did not finish rendering."));
-          throw cancel_exception();
-        }
+        if (model && !MapPageItemWait::UntilMapsRender(model, runMainLoopFor)) throw cancel_exception();
         return !view.NeedsDisplay();
       });
 }

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <vector>
 
+#include "ErrorMessages.h"
 #include "ThreadRenderedObjectManager.h"
+#include "UTFString.h"
 
 namespace MapPageItemWait {
 
@@ -40,6 +42,12 @@ bool UntilNoItemRenders(const std::shared_ptr<Model>& model, const std::function
   }
   PrintProgress(out, 100);
   return true;
+}
+
+bool UntilMapsRender(const std::shared_ptr<Model>& model, const std::function<void(double)>& runMainLoopFor) {
+  if (UntilNoItemRenders(model, runMainLoopFor, kRenderTimeoutSeconds)) return true;
+  ErrorMessages::Pending::Post(UTF8String("The maps did not finish rendering."));
+  return false;
 }
 
 }  // namespace MapPageItemWait

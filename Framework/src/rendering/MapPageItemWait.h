@@ -20,5 +20,8 @@ constexpr double kRenderTimeoutSeconds = 3600;
 // ten per cent passed, ending with 100 %. False when timeoutSeconds passed first.
 bool UntilNoItemRenders(const std::shared_ptr<Model>& model, const std::function<void(double)>& runMainLoopFor,
                         double timeoutSeconds, FILE* out = stderr);
+// UntilNoItemRenders for kRenderTimeoutSeconds; when the maps did not finish, posts
+// "The maps did not finish rendering." and answers false.
+bool UntilMapsRender(const std::shared_ptr<Model>& model, const std::function<void(double)>& runMainLoopFor);
 
 }  // namespace MapPageItemWait

@@ -50,75 +50,52 @@ std::vector<std::pair<std::shared_ptr<ModelObject>, std::shared_ptr<Churn>>> Edi
 
 }  // namespace
 
-struct JobRenderings::Held {
-  std::optional<FileFailures::OutputScope> scope;
-};
-
 JobRenderings::JobRenderings(const std::shared_ptr<Model>& model, const UTF8String& path)
-    : fModel(model),
-      fPath(path.Units()),
-      fMark(ErrorMessages::Pending::PostCount()),
-      fNamed(std::make_unique<FileFailures::Collector>()) {
-  for (const auto& [object, churn] : Editions(model)) fEditions.emplace_back(object, churn);
-  for (const auto& [object, churn] : fEditions) fFailedAtStart.push_back(churn && churn->CancelledOrErrored());
+    : fModel(model), fPath(path.Units()), fMark(ErrorMessages::Pending::PostCount()) {
+  for (const auto& [item, edition] : Editions(model))
+    fStarts.push_back({item, edition, edition && edition->CancelledOrErrored()});
 }
-
-JobRenderings::~JobRenderings() = default;
 
 void JobRenderings::Hold() {
   if (fHeld) return;
-  fHeld = std::make_unique<Held>();
-  if (!FileFailures::OutputScope::Live()) fHeld->scope.emplace(std::vector<std::string>{fPath});
+  fHeld = true;
+  if (!FileFailures::OutputScope::Live()) fScope.emplace(std::vector<std::string>{fPath});
 }
 
-void JobRenderings::Release() { fHeld.reset(); }
+void JobRenderings::Release() {
+  fScope.reset();
+  fHeld = false;
+}
 
-namespace {
-
-template <class Start, class Fn>
-bool AnyItem(const std::shared_ptr<Model>& model, const Start& start, const std::vector<bool>& failedAtStart,
-             Fn&& fn) {
-  for (const auto& [object, churn] : Editions(model)) {
-    const std::shared_ptr<Churn>* before = nullptr;
-    bool failedBefore = false;
-    for (std::size_t i = 0; i < start.size(); ++i)
-      if (start[i].first.lock() == object) {
-        before = &start[i].second;
-        failedBefore = failedAtStart[i];
-      }
-    if (fn(churn, before, failedBefore)) return true;
+bool JobRenderings::AnyItem(const std::function<bool(const std::shared_ptr<Churn>&, const Start*)>& test) const {
+  for (const auto& [item, edition] : Editions(fModel)) {
+    const auto start =
+        std::find_if(fStarts.begin(), fStarts.end(), [&item](const Start& s) { return s.item.lock() == item; });
+    if (test(edition, start == fStarts.end() ? nullptr : &*start)) return true;
   }
   return false;
 }
 
-}  // namespace
-
 bool JobRenderings::Failed() const { return ErrorMessages::Pending::PostCount() != fMark || RenderingFailed(); }
 
 bool JobRenderings::RenderingFailed() const {
-  return AnyItem(fModel, fEditions, fFailedAtStart,
-                 [](const std::shared_ptr<Churn>& now, const std::shared_ptr<Churn>* before, bool failedBefore) {
-                   if (!now || !now->CancelledOrErrored()) return false;
-                   return !(before && *before == now && failedBefore);
-                 });
+  return AnyItem([](const std::shared_ptr<Churn>& now, const Start* start) {
+    return now && now->CancelledOrErrored() && !(start && start->edition == now && start->failed);
+  });
 }
 
 bool JobRenderings::Started() const {
-  return AnyItem(fModel, fEditions, fFailedAtStart,
-                 [](const std::shared_ptr<Churn>& now, const std::shared_ptr<Churn>* before, bool) {
-                   return !before || *before != now;
-                 });
+  return AnyItem([](const std::shared_ptr<Churn>& now, const Start* start) { return !start || start->edition != now; });
 }
 
 bool JobRenderings::Recovered() const {
-  return AnyItem(fModel, fEditions, fFailedAtStart,
-                 [](const std::shared_ptr<Churn>& now, const std::shared_ptr<Churn>* before, bool failedBefore) {
-                   return before && failedBefore && *before != now && now && !now->CancelledOrErrored();
-                 });
+  return AnyItem([](const std::shared_ptr<Churn>& now, const Start* start) {
+    return start && start->failed && start->edition != now && now && !now->CancelledOrErrored();
+  });
 }
 
 int JobRenderings::Fail() {
-  SayFailedOutput(fPath, fMark, "The maps did not finish rendering.", fNamed->Text());
+  SayFailedOutput(fPath, fMark, "The maps did not finish rendering.", fNamed.Text());
   return 1;
 }
 
@@ -173,12 +150,8 @@ bool RefuseStoredFailure(const std::shared_ptr<Model>& model, const UTF8String& 
 int SaveWhenDrawn(JobRenderings& job, const std::shared_ptr<Model>& model, const UTF8String& path,
                   const MainLoopStep& runMainLoopFor, bool made) {
   job.Hold();
-  if (!MapPageItemWait::UntilNoItemRenders(model, runMainLoopFor, MapPageItemWait::kRenderTimeoutSeconds)) {
-    ErrorMessages::Pending::Post(UTF8String("The maps did not finish rendering."));
-    return job.Fail();
-  }
   // A map the job drew that failed is not saved: the document stays as it was.
-  if (job.Failed()) return job.Fail();
+  if (!MapPageItemWait::UntilMapsRender(model, runMainLoopFor) || job.Failed()) return job.Fail();
   return SaveDocument(model, path, made) ? 0 : 1;
 }
 

@@ -38,7 +38,6 @@ std::shared_ptr<Model> MakeDocument();
 class JobRenderings {
  public:
   JobRenderings(const std::shared_ptr<Model>& model, const UTF8String& path);
-  ~JobRenderings();
   JobRenderings(const JobRenderings&) = delete;
   JobRenderings& operator=(const JobRenderings&) = delete;
 
@@ -61,16 +60,24 @@ class JobRenderings {
   unsigned long Mark() const { return fMark; }
 
  private:
-  struct Held;
+  // An item's edition as the job started.
+  struct Start {
+    std::weak_ptr<ModelObject> item;
+    std::shared_ptr<Churn> edition;
+    bool failed;
+  };
+  // Whether test(edition now, the item's start or null) holds for an item.
+  bool AnyItem(const std::function<bool(const std::shared_ptr<Churn>&, const Start*)>& test) const;
+
   std::shared_ptr<Model> fModel;
   std::string fPath;
   unsigned long fMark;
-  std::vector<std::pair<std::weak_ptr<ModelObject>, std::shared_ptr<Churn>>> fEditions;
-  std::vector<bool> fFailedAtStart;
-  std::unique_ptr<Held> fHeld;
+  std::vector<Start> fStarts;
+  bool fHeld = false;
+  std::optional<FileFailures::OutputScope> fScope;  // while held, unless another was live
   // The files a reader named while the job ran, held or not: a rendering the action
   // starts may fail before the job holds its errors again.
-  std::unique_ptr<FileFailures::Collector> fNamed;
+  FileFailures::Collector fNamed;
 };
 
 // Holds the job's errors and lets the maps render, then saves the document unless a

@@ -38,12 +38,6 @@ std::shared_ptr<Model> Open(const UTF8String& path) {
   return VrmDocumentUtils::ReconstituteDocumentFromFile(path);
 }
 
-bool WaitForMaps(const std::shared_ptr<Model>& model, const MainLoopStep& runMainLoopFor) {
-  if (MapPageItemWait::UntilNoItemRenders(model, runMainLoopFor, MapPageItemWait::kRenderTimeoutSeconds)) return true;
-  ErrorMessages::Pending::Post(UTF8String("The maps did not finish rendering."));
-  return false;
-}
-
 }  // namespace
 
 bool ChosenItems(const std::shared_ptr<Model>& model, const ItemIndices& select, Objects& out) {
@@ -95,7 +89,7 @@ int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainL
   {
     const bool output = FileFailures::OutputScope::Live();
     job.Hold();
-    if (!WaitForMaps(model, runMainLoopFor)) return output ? 1 : job.Fail();
+    if (!MapPageItemWait::UntilMapsRender(model, runMainLoopFor)) return output ? 1 : job.Fail();
     if (!output && job.Failed()) return job.Fail();
     job.Release();
   }
@@ -121,7 +115,7 @@ int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainL
   if (!content && !(edited && job.Started())) return ErrorMessages::Pending::Empty() ? 0 : 1;
   // What the action drew must draw: else the document stays as it was.
   job.Hold();
-  if (!WaitForMaps(model, runMainLoopFor) || job.Failed()) return job.Fail();
+  if (!MapPageItemWait::UntilMapsRender(model, runMainLoopFor) || job.Failed()) return job.Fail();
   // Drawn again as it was, a map is saved only when it had failed before.
   if (!content && !job.Recovered()) return 0;
   return SaveDocument(model, path) ? 0 : 1;
@@ -304,7 +298,7 @@ int View(const UTF8String& path, const UTF8String& out, double zoom, const MainL
   if (!model) return 1;
   // From here an error the drawing posts fails the picture, which is then not written.
   const FileFailures::OutputScope output({out.Units()});
-  if (!WaitForMaps(model, runMainLoopFor)) return 1;
+  if (!MapPageItemWait::UntilMapsRender(model, runMainLoopFor)) return 1;
   if (RefuseStoredFailure(model, path, out.Units())) return 1;
   try {
     const std::shared_ptr<IVrmDocument> document = QueryInterface<IVrmDocument>(model->GetRootObject());
