@@ -15,6 +15,8 @@ PACKAGES=(
   libgeographiclib-dev geographiclib-tools proj-bin libproj-dev libshp-dev gdal-bin
   xplanet-images
   qpdf poppler-utils
+  # A second reader of the PDF's text (its txtwrite device).
+  ghostscript
   python3 gmt gmt-gshhg-low tzdata
   # The default city labels: the capitals and the largest cities.
   libgweather-4-common libgeonames0

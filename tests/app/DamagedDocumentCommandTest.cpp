@@ -726,6 +726,84 @@ TEST_F(DamagedDocumentCommand, EveryCharacterOfALabelReachesThePDF) {
   }
 }
 
+// pdffonts' table of a PDF, each font's line checked: embedded, and a face of the URW
+// fonts described as the kind given (a kind never "TrueType").
+std::string CheckedFonts(const std::string& pdf, const std::string& nimbusKind) {
+  std::string fonts;
+  EXPECT_EQ(RunCommand("pdffonts '" + pdf + "' 2>&1", &fonts), 0) << fonts;
+  std::istringstream lines(fonts);
+  std::string line;
+  for (int n = 0; std::getline(lines, line); ++n) {
+    if (n < 2) continue;  // the header and its rule
+    EXPECT_FALSE(std::regex_search(line, std::regex(" {2}no +(yes|no) +(yes|no) +[0-9]+ +[0-9]+$"))) << fonts;
+    if (line.starts_with("Nimbus")) {
+      EXPECT_EQ(line.find("TrueType"), std::string::npos) << fonts;
+      EXPECT_TRUE(std::regex_search(line, std::regex("^[A-Za-z-]+ +" + nimbusKind + " {2}"))) << nimbusKind << ": " << fonts;
+    }
+  }
+  return fonts;
+}
+
+// The URW faces as the home's own files, where the user's fontconfig file refuses the
+// system's ".pfb" of Nimbus Sans: ".t1" files (which PoDoFo does not take) or
+// CFF-flavoured ".otf" files. A map's PDF and the label page's are written, every font
+// embedded as the kind it is, with the text the ordinary fonts give.
+TEST_F(DamagedDocumentCommand, TheHomesOwnFontFilesServeThePDF) {
+  const std::string share = "XDG_DATA_DIRS='" + std::string(VARMOLT_SHARE_DIR) + "' VARMOLT_ASSERTION_ANSWER=Abort ";
+  const std::string map = Path("map.vrm3"), labels = Path("doc.vrm3");
+  std::string output;
+  ASSERT_EQ(Varmolt("new-map '" + map + "'", output, share + "XDG_CONFIG_HOME='" + Path("config") + "' "), 0) << output;
+  Put(FixtureBytes("label-page.vrm3"));
+  // The text of each document's PDF in the ordinary fonts.
+  std::string text[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string out = Path("ordinary.pdf");
+    ASSERT_EQ(Varmolt("export '" + (i ? labels : map) + "' '" + out + "'", output, AbortingEnv()), 0) << output;
+    ASSERT_EQ(RunCommand("pdftotext -enc UTF-8 '" + out + "' - 2>&1", &text[i]), 0);
+  }
+  EXPECT_NE(text[1].find("map– ΑΒΓ"), std::string::npos) << text[1];
+
+  const struct {
+    const char* folder;
+    const char* extension;
+    const char* kind;  // pdffonts' kind of the Nimbus fonts
+  } cases[] = {
+      {"/usr/share/fonts/type1/urw-base35", ".t1", "Type 1"},
+      {"/usr/share/fonts/opentype/urw-base35", ".otf", "Type 1C"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.extension);
+    const std::string home = Path(std::string("home") + c.extension), fonts = home + "/.local/share/fonts";
+    const std::string config = Path(std::string("config") + c.extension);
+    std::filesystem::create_directories(fonts);
+    for (const auto& file : std::filesystem::directory_iterator(c.folder))
+      if (file.path().extension() == c.extension)
+        std::filesystem::copy_file(file.path(), fonts + "/" + file.path().filename().string());
+    std::filesystem::create_directories(config + "/fontconfig");
+    std::ofstream(config + "/fontconfig/fonts.conf")
+        << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n<selectfont><rejectfont>"
+           "<glob>/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb</glob></rejectfont></selectfont>\n</fontconfig>\n";
+    const std::string env = share + "HOME='" + home + "' XDG_CONFIG_HOME='" + config + "' XDG_CACHE_HOME='" + home +
+                            "/.cache' ";
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i ? "label page" : "map");
+      const std::string out = Path("out.pdf");
+      EXPECT_EQ(Varmolt("export '" + (i ? labels : map) + "' '" + out + "'", output, env), 0) << output;
+      for (const char* word : {"DEBUG", "Fontconfig", "not installed", "Cannot", "Error", "Assertion"})
+        EXPECT_EQ(output.find(word), std::string::npos) << output;
+      const std::string table = CheckedFonts(out, c.kind);
+      std::string extracted;
+      EXPECT_EQ(RunCommand("pdftotext -enc UTF-8 '" + out + "' - 2>&1", &extracted), 0);
+      EXPECT_EQ(extracted, text[i]);
+      if (i == 1) {
+        EXPECT_NE(table.find("NimbusSans-Regular"), std::string::npos) << table;
+        // The home's file answers: its Mac Roman text is not PoDoFo's Mac Roman font.
+        EXPECT_EQ(table.find("MacRoman"), std::string::npos) << table;
+      }
+    }
+  }
+}
+
 // A drawing that fails while a command writes its output: the command exits 1 with one
 // line that names the output and the reason, and the file there keeps what it held.
 TEST_F(DamagedDocumentCommand, AFailedDrawingFailsTheCommand) {

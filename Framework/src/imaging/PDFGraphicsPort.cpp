@@ -16,6 +16,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iomanip>
+#include <iterator>
 #include <locale>
 #include <set>
 #include <sstream>
@@ -54,13 +55,21 @@ std::string PlainNumber(double v, std::streamsize decimals) {
   return s.str();
 }
 
-// The characters PoDoFo's Mac Roman encoding has a code for.
+// The codes at which PoDoFo's Mac Roman (Apple's) has a character that the PDF
+// standard's MacRomanEncoding, as readers read it, lacks (≠ ∞ ≤ ≥ ∂ ∑ ∏ π ∫ Ω √ ≈ ∆ ◊
+// and the Apple logo) or has another for (the euro sign, where it has "currency").
+constexpr unsigned char kNotInPDFMacRoman[] = {0xAD, 0xB0, 0xB2, 0xB3, 0xB6, 0xB7, 0xB8, 0xB9,
+                                               0xBA, 0xBD, 0xC3, 0xC5, 0xC6, 0xD7, 0xDB, 0xF0};
+
+// The characters PoDoFo's Mac Roman encoding writes at the code a reader takes them from.
 const std::set<char32_t>& MacRomanCharacters() {
   static const std::set<char32_t> characters = [] {
     std::set<char32_t> set;
     const PdfEncoding* mac = PdfEncodingFactory::GlobalMacRomanEncodingInstance();
     const bool swapped = mac->GetCharCode('A') != 'A';  // big-endian in memory
     for (int code = mac->GetFirstChar(); code <= mac->GetLastChar(); ++code) {
+      if (std::find(std::begin(kNotInPDFMacRoman), std::end(kNotInPDFMacRoman), code) != std::end(kNotInPDFMacRoman))
+        continue;
       pdf_utf16be u = mac->GetCharCode(code);
       if (swapped) u = static_cast<pdf_utf16be>(((u & 0xff) << 8) | (u >> 8));
       if (u != 0) set.insert(u);
@@ -81,6 +90,16 @@ bool MacRomanCovers(const UTF32String& text) {
 bool PoDoFoTakes(const CachedPDFFont& font) {
   return font.fTechnology != Fonts::Type1 || File::HasExtension(font.fPath, UTF8String(".pfb")) ||
          File::HasExtension(font.fPath, UTF8String(".pfa"));
+}
+
+// PoDoFo writes a face's Mac Roman text only from a file it takes and describes as the
+// kind it is: it would call a CFF-flavoured OpenType face TrueType and leave it out.
+bool PoDoFoWritesMacRoman(const CachedPDFFont& font) { return PoDoFoTakes(font) && !font.fCFF; }
+
+bool BeyondUTF16Unit(const UTF32String& text) {
+  for (auto c : text.Units())
+    if (static_cast<char32_t>(c) > 0xFFFF) return true;
+  return false;
 }
 
 // A Type 1 program as PDF embeds it: the clear text, the encrypted part in binary and
@@ -186,23 +205,32 @@ std::string UTF16Hex(char32_t c) {
   return buffer;
 }
 
-std::string ToUnicodeMap(const std::vector<char32_t>& characters) {
-  std::string map =
-      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
-      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-      "1 begincodespacerange\n<00> <FF>\nendcodespacerange\n";
-  for (std::size_t first = 0; first < characters.size(); first += 100) {
-    const std::size_t n = std::min<std::size_t>(100, characters.size() - first);
+// A code of one byte or two in hexadecimal digits.
+std::string CodeHex(unsigned code, bool twoBytes) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, twoBytes ? "%04X" : "%02X", code);
+  return hex;
+}
+
+// The map from codes (of one byte or two) to their characters for text extraction.
+std::string ToUnicodeMap(const std::vector<std::pair<unsigned, char32_t>>& codes, bool twoBytes) {
+  std::string map = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+                    "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+                    "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n1 begincodespacerange\n<" +
+                    CodeHex(0, twoBytes) + "> <" + CodeHex(twoBytes ? 0xFFFF : 0xFF, twoBytes) +
+                    ">\nendcodespacerange\n";
+  for (std::size_t first = 0; first < codes.size(); first += 100) {
+    const std::size_t n = std::min<std::size_t>(100, codes.size() - first);
     map += std::to_string(n) + " beginbfchar\n";
-    for (std::size_t code = first; code < first + n; ++code) {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "%02X", static_cast<unsigned>(code));
-      map += "<" + std::string(hex) + "> <" + UTF16Hex(characters[code]) + ">\n";
-    }
+    for (std::size_t i = first; i < first + n; ++i)
+      map += "<" + CodeHex(codes[i].first, twoBytes) + "> <" + UTF16Hex(codes[i].second) + ">\n";
     map += "endbfchar\n";
   }
   return map + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+}
+
+void SetStream(PdfObject* object, const std::string& bytes) {
+  object->GetStream()->Set(bytes.data(), static_cast<pdf_long>(bytes.size()));
 }
 
 // Codes, widths, glyph names and characters written into the font and its map.
@@ -218,8 +246,53 @@ void WriteEncoded(GlyphFonts::Encoded& encoded) {
   encoding.AddKey("Type", PdfName("Encoding"));
   encoding.AddKey("Differences", differences);
   font.AddKey("Encoding", encoding);
-  const std::string map = ToUnicodeMap(encoded.fCharacters);
-  encoded.fToUnicode->GetStream()->Set(map.data(), static_cast<pdf_long>(map.size()));
+  std::vector<std::pair<unsigned, char32_t>> codes;
+  for (char32_t c : encoded.fCharacters) codes.emplace_back(static_cast<unsigned>(codes.size()), c);
+  SetStream(encoded.fToUnicode, ToUnicodeMap(codes, false));
+}
+
+// Widths and characters of the glyphs a glyph-id font has drawn, written into it.
+void WriteGlyphIds(GlyphIdFont& font) {
+  PdfArray widths;
+  std::vector<std::pair<unsigned, char32_t>> codes;
+  for (const auto& glyph : font.fGlyphs) {
+    widths.push_back(PdfObject(static_cast<pdf_int64>(glyph.first)));
+    PdfArray width;
+    width.push_back(Number(glyph.second.first));
+    widths.push_back(width);
+    codes.emplace_back(glyph.first, glyph.second.second);
+  }
+  font.fDescendant->GetDictionary().AddKey("W", widths);
+  SetStream(font.fToUnicode, ToUnicodeMap(codes, true));
+}
+
+// A descriptor of a face's metrics, in thousandths of the size, without its program.
+PdfObject* FaceDescriptor(PdfVecObjects& objects, FT_Face face) {
+  PdfObject* descriptor = objects.CreateObject("FontDescriptor");
+  PdfDictionary& d = descriptor->GetDictionary();
+  const double k = 1000.0 / face->units_per_EM;
+  d.AddKey("FontName", PdfName(FT_Get_Postscript_Name(face)));
+  d.AddKey("Flags", PdfObject(static_cast<pdf_int64>(4 | (FT_IS_FIXED_WIDTH(face) ? 1 : 0) |
+                                                     ((face->style_flags & FT_STYLE_FLAG_ITALIC) ? 64 : 0))));
+  PdfArray box;
+  for (FT_Pos v : {face->bbox.xMin, face->bbox.yMin, face->bbox.xMax, face->bbox.yMax})
+    box.push_back(Number(std::round(v * k)));
+  d.AddKey("FontBBox", box);
+  double italicAngle = 0;
+  PS_FontInfoRec info;
+  if (const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST)))
+    italicAngle = post->italicAngle / 65536.0;
+  else if (FT_Get_PS_Font_Info(face, &info) == 0)
+    italicAngle = info.italic_angle;
+  d.AddKey("ItalicAngle", Number(italicAngle));
+  d.AddKey("Ascent", Number(std::round(face->ascender * k)));
+  d.AddKey("Descent", Number(std::round(face->descender * k)));
+  double capHeight = face->ascender * k;
+  if (FT_Load_Char(face, 'H', FT_LOAD_NO_SCALE) == 0 && face->glyph->metrics.height > 0)
+    capHeight = (face->glyph->metrics.horiBearingY) * k;
+  d.AddKey("CapHeight", Number(std::round(capHeight)));
+  d.AddKey("StemV", PdfObject(static_cast<pdf_int64>(80)));
+  return descriptor;
 }
 
 }  // namespace
@@ -436,18 +509,23 @@ void PDFGraphicsPortImpl::DrawText(double x, double y, const UTFString<UTF8Strin
   CachedPDFFont* cached = GetCachedPDFFont(state.fFontFace);
   if (!cached) throw Formatting::Exception(UTF8String("Cannot find font named '^1'"), state.fFontFace);
   const bool identity = cached->fTechnology == Fonts::SFNT && cached->fCanEmbed;
-  if (!identity) {
-    // Text beyond Mac Roman, or in a program PoDoFo does not take, is written in
+  UTF32String characters;
+  const bool converted = characters.ConvertFrom(DrawableText(text)) == conversionOK;
+  if (identity) {
+    // PoDoFo's Unicode fonts look a text up by UTF-16 units: a character beyond them
+    // is written in a font of the face's glyph ids.
+    if (converted && BeyondUTF16Unit(characters)) {
+      RequireFinite({state.fFontSize, state.fTracking});
+      if (GlyphIdFont* font = GetGlyphIdFont(*cached)) return DrawGlyphIdText(*font, *cached, x, y, characters);
+    }
+  } else if (converted && !(PoDoFoWritesMacRoman(*cached) && MacRomanCovers(characters))) {
+    // Text beyond Mac Roman, or in a program PoDoFo does not write, is written in
     // further fonts of the face's program; where the face gives none, as its glyphs'
     // outlines.
-    UTF32String characters;
-    if (characters.ConvertFrom(DrawableText(text)) == conversionOK &&
-        !(PoDoFoTakes(*cached) && MacRomanCovers(characters))) {
-      RequireFinite({state.fFontSize, state.fTracking});
-      if (GlyphFonts* glyphs = GetGlyphFonts(*cached)) return DrawGlyphText(*glyphs, *cached, x, y, characters);
-      if (MayEmbedForViewing(FT_Get_FSType_Flags(cached->fFace.get())))
-        return DrawOutlines(*cached, x, y, characters);
-    }
+    RequireFinite({state.fFontSize, state.fTracking});
+    if (GlyphFonts* glyphs = GetGlyphFonts(*cached)) return DrawGlyphText(*glyphs, *cached, x, y, characters);
+    if (MayEmbedForViewing(FT_Get_FSType_Flags(cached->fFace.get())))
+      return DrawOutlines(*cached, x, y, characters);
   }
   PdfFont* font = FindOrCreatePdfFont(fCache, fDocument, cached->fDisplayName, cached->fPath,
                                       identity ? PdfTextEncoding::kIdentity : PdfTextEncoding::kMacRoman,
@@ -496,35 +574,13 @@ GlyphFonts* PDFGraphicsPortImpl::GetGlyphFonts(CachedPDFFont& cached) {
     }
   }
   PdfVecObjects& objects = *fDocument.GetObjects();
-  PdfObject* descriptor = objects.CreateObject("FontDescriptor");
+  PdfObject* descriptor = FaceDescriptor(objects, face);
   PdfDictionary& d = descriptor->GetDictionary();
-  const double k = 1000.0 / face->units_per_EM;
-  d.AddKey("FontName", PdfName(FT_Get_Postscript_Name(face)));
-  d.AddKey("Flags", PdfObject(static_cast<pdf_int64>(4 | (FT_IS_FIXED_WIDTH(face) ? 1 : 0) |
-                                                     ((face->style_flags & FT_STYLE_FLAG_ITALIC) ? 64 : 0))));
-  PdfArray box;
-  for (FT_Pos v : {face->bbox.xMin, face->bbox.yMin, face->bbox.xMax, face->bbox.yMax})
-    box.push_back(Number(std::round(v * k)));
-  d.AddKey("FontBBox", box);
-  double italicAngle = 0;
-  PS_FontInfoRec info;
-  if (const auto* post = static_cast<const TT_Postscript*>(FT_Get_Sfnt_Table(face, FT_SFNT_POST)))
-    italicAngle = post->italicAngle / 65536.0;
-  else if (FT_Get_PS_Font_Info(face, &info) == 0)
-    italicAngle = info.italic_angle;
-  d.AddKey("ItalicAngle", Number(italicAngle));
-  d.AddKey("Ascent", Number(std::round(face->ascender * k)));
-  d.AddKey("Descent", Number(std::round(face->descender * k)));
-  double capHeight = face->ascender * k;
-  if (FT_Load_Char(face, 'H', FT_LOAD_NO_SCALE) == 0 && face->glyph->metrics.height > 0)
-    capHeight = (face->glyph->metrics.horiBearingY) * k;
-  d.AddKey("CapHeight", Number(std::round(capHeight)));
-  d.AddKey("StemV", PdfObject(static_cast<pdf_int64>(80)));
   // Embedded unless its rights forbid it: a document to view and print may hold a face
   // that allows no more than that; a face that forbids embedding is named only.
   if (MayEmbedForViewing(FT_Get_FSType_Flags(face))) {
     PdfObject* file = objects.CreateObject();
-    file->GetStream()->Set(program.data(), static_cast<pdf_long>(program.size()));
+    SetStream(file, program);
     if (cff) {
       file->GetDictionary().AddKey("Subtype", PdfName("Type1C"));
     } else {
@@ -581,25 +637,88 @@ void PDFGraphicsPortImpl::DrawGlyphText(GlyphFonts& fonts, CachedPDFFont& cached
   }
   for (std::size_t i : changed) WriteEncoded(fonts.fFonts[i]);
 
+  std::vector<std::pair<PdfObject*, std::string>> runs;
+  for (const auto& code : codes) {
+    PdfObject* font = fonts.fFonts[code.first].fFont;
+    if (runs.empty() || runs.back().first != font) runs.emplace_back(font, std::string());
+    runs.back().second += CodeHex(code.second, false);
+  }
+  WriteRuns(x, y, runs);
+}
+
+void PDFGraphicsPortImpl::WriteRuns(double x, double y, const std::vector<std::pair<PdfObject*, std::string>>& runs) {
   const auto& state = fTracker.Current();
   PdfPainter& p = Top();
   const std::streamsize precision = p.GetPrecision();
   std::string out = "BT\n" + PlainNumber(state.fTracking, precision) + " Tc\n" + PlainNumber(x, precision) + " " +
                     PlainNumber(y, precision) + " Td\n";
-  for (std::size_t i = 0; i < codes.size();) {
-    const std::size_t font = codes[i].first;
-    PdfObject* object = fonts.fFonts[font].fFont;
-    const PdfName id("VrmG" + std::to_string(object->Reference().ObjectNumber()));
-    p.GetPage()->AddResource(id, object->Reference(), PdfName("Font"));
-    out += "/" + id.GetName() + " " + PlainNumber(state.fFontSize, precision) + " Tf\n<";
-    for (; i < codes.size() && codes[i].first == font; ++i) {
-      char hex[4];
-      std::snprintf(hex, sizeof hex, "%02X", codes[i].second);
-      out += hex;
-    }
-    out += "> Tj\n";
+  for (const auto& run : runs) {
+    const PdfName id("VrmG" + std::to_string(run.first->Reference().ObjectNumber()));
+    p.GetPage()->AddResource(id, run.first->Reference(), PdfName("Font"));
+    out += "/" + id.GetName() + " " + PlainNumber(state.fFontSize, precision) + " Tf\n<" + run.second + "> Tj\n";
   }
   p.GetCanvas()->Append(out + "ET\n");
+}
+
+GlyphIdFont* PDFGraphicsPortImpl::GetGlyphIdFont(CachedPDFFont& cached) {
+  const std::string& key = cached.fPostScriptName.Units();
+  auto found = fCache.fGlyphIdFonts.find(key);
+  if (found != fCache.fGlyphIdFonts.end()) return found->second.get();
+  FT_Face face = cached.fFace.get();
+  // A font collection's program is not one font's.
+  if (face->units_per_EM == 0 || cached.fSize < 4 || std::memcmp(cached.fBytes.get(), "ttcf", 4) == 0) return nullptr;
+  PdfVecObjects& objects = *fDocument.GetObjects();
+  auto font = std::make_unique<GlyphIdFont>();
+  font->fFont = objects.CreateObject("Font");
+  font->fDescendant = objects.CreateObject("Font");
+  font->fToUnicode = objects.CreateObject();
+  const PdfName name(FT_Get_Postscript_Name(face));
+  PdfDictionary& f = font->fFont->GetDictionary();
+  f.AddKey("Subtype", PdfName("Type0"));
+  f.AddKey("BaseFont", name);
+  f.AddKey("Encoding", PdfName("Identity-H"));
+  PdfArray descendants;
+  descendants.push_back(font->fDescendant->Reference());
+  f.AddKey("DescendantFonts", descendants);
+  f.AddKey("ToUnicode", font->fToUnicode->Reference());
+  PdfDictionary& cid = font->fDescendant->GetDictionary();
+  cid.AddKey("Subtype", PdfName("CIDFontType2"));
+  cid.AddKey("BaseFont", name);
+  PdfDictionary system;
+  system.AddKey("Registry", PdfString("Adobe"));
+  system.AddKey("Ordering", PdfString("Identity"));
+  system.AddKey("Supplement", PdfObject(static_cast<pdf_int64>(0)));
+  cid.AddKey("CIDSystemInfo", system);
+  cid.AddKey("CIDToGIDMap", PdfName("Identity"));
+  PdfObject* descriptor = FaceDescriptor(objects, face);
+  PdfObject* file = objects.CreateObject();
+  file->GetDictionary().AddKey("Length1", PdfObject(static_cast<pdf_int64>(cached.fSize)));
+  file->GetStream()->Set(reinterpret_cast<const char*>(cached.fBytes.get()), static_cast<pdf_long>(cached.fSize));
+  descriptor->GetDictionary().AddKey("FontFile2", file->Reference());
+  cid.AddKey("FontDescriptor", descriptor->Reference());
+  return (fCache.fGlyphIdFonts[key] = std::move(font)).get();
+}
+
+void PDFGraphicsPortImpl::DrawGlyphIdText(GlyphIdFont& font, CachedPDFFont& cached, double x, double y,
+                                          const UTF32String& characters) {
+  FT_Face face = cached.fFace.get();
+  const double k = 1000.0 / face->units_per_EM;
+  std::string codes;
+  bool changed = false;
+  for (auto u : characters.Units()) {
+    const char32_t c = static_cast<char32_t>(u);
+    // The glyph the raster ports draw for it: its own, else the face's ".notdef".
+    const FT_UInt glyph = FT_Get_Char_Index(face, c);
+    if (!font.fGlyphs.count(glyph)) {
+      double width = 0;
+      if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_SCALE) == 0) width = face->glyph->metrics.horiAdvance * k;
+      font.fGlyphs.emplace(glyph, std::make_pair(width, c));
+      changed = true;
+    }
+    codes += CodeHex(glyph, true);
+  }
+  if (changed) WriteGlyphIds(font);
+  WriteRuns(x, y, {{font.fFont, codes}});
 }
 
 namespace {
@@ -662,8 +781,19 @@ void PDFGraphicsPortImpl::DrawOutlines(CachedPDFFont& cached, double x, double y
 }
 
 CachedPDFFont* PDFGraphicsPortImpl::GetCachedPDFFont(const UTFString<UTF8StringTraits>& postScriptName) {
-  auto found = fCache.fFonts.find(postScriptName.Units());
-  if (found != fCache.fFonts.end()) return found->second.get();
+  return CachedFont(fCache, postScriptName);
+}
+
+PdfFont* DefaultPdfFont(PDFCache& cache, PdfDocument& document, const UTFString<UTF8StringTraits>& displayName) {
+  const UTF8String psName = Fonts::DisplayNameToPSName(displayName);
+  const CachedPDFFont* cached = psName.empty() ? nullptr : CachedFont(cache, psName);
+  if (!cached || !PoDoFoWritesMacRoman(*cached)) return nullptr;
+  return FindOrCreatePdfFont(cache, document, displayName, cached->fPath, PdfTextEncoding::kMacRoman, false, false);
+}
+
+CachedPDFFont* CachedFont(PDFCache& cache, const UTFString<UTF8StringTraits>& postScriptName) {
+  auto found = cache.fFonts.find(postScriptName.Units());
+  if (found != cache.fFonts.end()) return found->second.get();
   // The face the raster ports draw the name with, read from its file.
   Fonts::DrawnFace drawn;
   long size = 0;
@@ -710,7 +840,7 @@ CachedPDFFont* PDFGraphicsPortImpl::GetCachedPDFFont(const UTFString<UTF8StringT
       return nullptr;
   }
   CachedPDFFont* result = record.get();
-  fCache.fFonts[postScriptName.Units()] = std::move(record);
+  cache.fFonts[postScriptName.Units()] = std::move(record);
   return result;
 }
 

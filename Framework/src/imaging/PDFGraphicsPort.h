@@ -64,6 +64,16 @@ struct GlyphFonts {
   std::unordered_map<char32_t, std::pair<std::size_t, unsigned char>> fCodes;  // font and code
 };
 
+// The font that writes a TrueType face's text beyond U+FFFF: a Type 0 font over the
+// face's whole program whose codes are its glyph ids, with the width and character of
+// each glyph used.
+struct GlyphIdFont {
+  PoDoFo::PdfObject* fFont = nullptr;
+  PoDoFo::PdfObject* fDescendant = nullptr;
+  PoDoFo::PdfObject* fToUnicode = nullptr;
+  std::map<unsigned, std::pair<double, char32_t>> fGlyphs;
+};
+
 // Everything of one exported document that its ports share: found font files, the
 // PDF fonts made from them and one opacity state per value. Lives as long as the
 // document.
@@ -77,7 +87,8 @@ class PDFCache {
   std::unordered_map<std::string, std::shared_ptr<CachedPDFFont>> fFonts;
   std::vector<std::pair<FontEntry, PoDoFo::PdfFont*>> fPdfFonts;  // fonts owned by the document
   std::map<float, std::unique_ptr<PoDoFo::PdfExtGState>> fOpacities;
-  std::unordered_map<std::string, std::unique_ptr<GlyphFonts>> fGlyphFonts;  // by PostScript name
+  std::unordered_map<std::string, std::unique_ptr<GlyphFonts>> fGlyphFonts;    // by PostScript name
+  std::unordered_map<std::string, std::unique_ptr<GlyphIdFont>> fGlyphIdFonts;  // by PostScript name
 };
 
 // The document's font for a font file, made once per display name, encoding and flags.
@@ -85,6 +96,14 @@ PoDoFo::PdfFont* FindOrCreatePdfFont(PDFCache& cache, PoDoFo::PdfDocument& docum
                                      const UTFString<UTF8StringTraits>& displayName,
                                      const UTFString<UTF8StringTraits>& fontPath, PdfTextEncoding encoding,
                                      bool subset, bool embed);
+
+// The document's font file for a PostScript name, found once; null when no usable font
+// answers for it.
+CachedPDFFont* CachedFont(PDFCache& cache, const UTFString<UTF8StringTraits>& postScriptName);
+// The painters' default font for a display name: the Mac Roman font, named only, of the
+// file the port's text takes, where PoDoFo writes that file's text; else null.
+PoDoFo::PdfFont* DefaultPdfFont(PDFCache& cache, PoDoFo::PdfDocument& document,
+                                const UTFString<UTF8StringTraits>& displayName);
 
 class PDFGraphicsPortImpl : public IGraphicsPort {
  public:
@@ -120,6 +139,12 @@ class PDFGraphicsPortImpl : public IGraphicsPort {
   void DrawGlyphText(GlyphFonts& fonts, CachedPDFFont& cached, double x, double y,
                      const UTFString<UTF32StringTraits>& characters);
   void DrawOutlines(CachedPDFFont& cached, double x, double y, const UTFString<UTF32StringTraits>& characters);
+  // Null when the face's program is not one TrueType font's.
+  GlyphIdFont* GetGlyphIdFont(CachedPDFFont& cached);
+  void DrawGlyphIdText(GlyphIdFont& font, CachedPDFFont& cached, double x, double y,
+                       const UTFString<UTF32StringTraits>& characters);
+  // A text object at (x, y) of runs of codes (in hexadecimal digits), each in its font.
+  void WriteRuns(double x, double y, const std::vector<std::pair<PoDoFo::PdfObject*, std::string>>& runs);
 
   const GStateTracker& fTracker;
   PoDoFo::PdfDocument& fDocument;

@@ -165,14 +165,6 @@ void PDFOutputRaster(PdfDocument& document, PdfPainter& painter, const std::shar
     PDFOutputRasterBand(document, painter, image, part, documentToPage, row0, row0 + std::min(band, h - row0));
 }
 
-// The document's default display font, or none when no file answers for it.
-PdfFont* DefaultFont(PDFCache& cache, PdfDocument& document) {
-  const UTF8String display = Fonts::GetDefaultDisplayFont();
-  const UTF8String path = Fonts::GetPath(Fonts::DisplayNameToPSName(display));
-  if (path.empty()) return nullptr;
-  return FindOrCreatePdfFont(cache, document, display, path, PdfTextEncoding::kMacRoman, false, false);
-}
-
 class PDFExporter {
  public:
   explicit PDFExporter(const PDFOptions& options) : fOptions(options) {}
@@ -192,7 +184,7 @@ void PDFExporter::run() {
   document.GetInfo()->SetCreator(PdfString(reinterpret_cast<const pdf_utf8*>(creator.c_str())));
   document.GetInfo()->SetProducer(PdfString(reinterpret_cast<const pdf_utf8*>(creator.c_str())));
   auto painter = std::make_shared<PdfPainter>();
-  PdfFont* font = DefaultFont(*cache, document);
+  PdfFont* font = DefaultPdfFont(*cache, document, Fonts::GetDefaultDisplayFont());
   PdfPage* page = document.CreatePage(PdfRect(0, 0, width, height));
   painter->SetPage(page);
   const std::size_t n = output.parts.size();
@@ -245,6 +237,9 @@ unsigned PDFRasterBandRows(unsigned width, unsigned height, uint64_t maxBytes) {
 }
 
 void ExportAsPDF(const PDFOptions& options) {
+  // What goes wrong reaches the user as the export's error, never as PoDoFo's own lines.
+  PdfError::EnableDebug(false);
+  PdfError::EnableLogging(false);
   try {
     PDFExporter(options).run();
   } catch (const PdfError& e) {

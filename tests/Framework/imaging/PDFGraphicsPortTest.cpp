@@ -31,6 +31,11 @@ std::string Slurp(const std::string& path) {
   return s.str();
 }
 
+std::string NoSpaces(std::string text) {
+  std::erase(text, ' ');
+  return text;
+}
+
 std::size_t Count(const std::string& text, const std::string& what) {
   std::size_t n = 0;
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
@@ -43,6 +48,7 @@ struct Exported {
   std::string fText;         // the file with every stream uncompressed
   std::string fGray;         // the page rendered at 72 dpi, one gray byte per point, top row first
   std::string fExtracted;    // the page's text, as pdftotext reads it
+  std::string fGhostscript;  // the page's text, as Ghostscript's txtwrite reads it
   std::string fFonts;        // pdffonts' table
   unsigned fWidth = 0, fHeight = 0;
   unsigned char At(unsigned x, unsigned y) const { return (unsigned char)fGray[std::size_t(fHeight - 1 - y) * fWidth + x]; }
@@ -75,6 +81,9 @@ Exported Export(const std::function<void(IGraphicsPort&)>& draw, bool flipped = 
   result.fRendererSaid = Slurp(base + ".said");
   EXPECT_EQ(0, std::system(("pdftotext -enc UTF-8 " + base + ".pdf " + base + ".txt").c_str()));
   result.fExtracted = Slurp(base + ".txt");
+  EXPECT_EQ(0, std::system(("gs -q -dBATCH -dNOPAUSE -dSAFER -sDEVICE=txtwrite -sOutputFile=" + base + ".txt " + base +
+                            ".pdf > /dev/null 2>&1").c_str()));
+  result.fGhostscript = Slurp(base + ".txt");
   EXPECT_EQ(0, std::system(("pdffonts " + base + ".pdf > " + base + ".fonts").c_str()));
   result.fFonts = Slurp(base + ".fonts");
   std::remove((base + ".txt").c_str());
@@ -161,6 +170,9 @@ class OneFontFolder {
 };
 
 const char* const kScripts = "Ünïcødé ΑΒΓ Łódź İstanbul Москва";
+// The characters Apple's Mac Roman holds at codes where the PDF standard's table has none
+// or another ("currency" for the euro sign).
+const char* const kMacRomanOfApple = "€ ≠ ∞ ≤ ≥ ∂ ∑ ∏ π ∫ Ω √ ≈ ∆ ◊";
 
 std::function<void(IGraphicsPort&)> Line(const char* face, const char* text, float size = 20) {
   return [face, text, size](IGraphicsPort& p) {
@@ -172,8 +184,9 @@ std::function<void(IGraphicsPort&)> Line(const char* face, const char* text, flo
 
 }  // namespace
 
-// Text beyond Mac Roman reaches the page in the face the raster port draws it in, as
-// text that pdftotext reads, and where the raster port puts it; the face is of the
+// Text beyond Mac Roman, and Mac Roman text that the PDF standard's table reads
+// otherwise, reaches the page in the face the raster port draws it in, as text that
+// pdftotext and Ghostscript read, and where the raster port puts it; the face is of the
 // family named, said by no stand-in line.
 TEST(PDFGraphicsPort, EveryCharacterOfTheTextReachesThePage) {
   const struct {
@@ -184,22 +197,68 @@ TEST(PDFGraphicsPort, EveryCharacterOfTheTextReachesThePage) {
       {"Times-Roman", "NimbusRoman-Regular"}, {"Times-Bold", "NimbusRoman-Bold"},
       {"Courier", "NimbusMonoPS-Regular"}, {"Courier-Bold", "NimbusMonoPS-Bold"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.face);
-    testing::internal::CaptureStderr();
-    const Exported pdf = Export(Line(c.face, kScripts)), raster = Raster(Line(c.face, kScripts));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_TRUE(pdf.fChecked);
-    EXPECT_EQ(pdf.fRendererSaid, "");
-    EXPECT_NE(pdf.fExtracted.find(kScripts), std::string::npos) << pdf.fExtracted;
-    EXPECT_NE(pdf.fFonts.find(c.family), std::string::npos) << pdf.fFonts;
-    // No font that is not embedded (pdffonts' "emb" column).
-    EXPECT_FALSE(std::regex_search(pdf.fFonts, std::regex(" {2}no +(yes|no) +(yes|no) +[0-9]+ +[0-9]+\n"))) << pdf.fFonts;
-    const auto inPDF = InkColumns(pdf, 390, 425), inRaster = InkColumns(raster, 390, 425);
-    EXPECT_GT(inRaster.second - inRaster.first, 200);
-    EXPECT_NEAR(inPDF.first, inRaster.first, 2);
-    EXPECT_NEAR(inPDF.second, inRaster.second, 2);
+  for (const auto& c : cases)
+    for (const char* text : {kScripts, kMacRomanOfApple}) {
+      SCOPED_TRACE(std::string(c.face) + ": " + text);
+      testing::internal::CaptureStderr();
+      const Exported pdf = Export(Line(c.face, text)), raster = Raster(Line(c.face, text));
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+      EXPECT_TRUE(pdf.fChecked);
+      EXPECT_EQ(pdf.fRendererSaid, "");
+      // pdftotext finds no gap between some of the signs: the characters are compared.
+      EXPECT_NE(NoSpaces(pdf.fExtracted).find(NoSpaces(text)), std::string::npos) << pdf.fExtracted;
+      EXPECT_NE(pdf.fGhostscript.find(text), std::string::npos) << pdf.fGhostscript;
+      EXPECT_NE(pdf.fFonts.find(c.family), std::string::npos) << pdf.fFonts;
+      // No font that is not embedded (pdffonts' "emb" column).
+      EXPECT_FALSE(std::regex_search(pdf.fFonts, std::regex(" {2}no +(yes|no) +(yes|no) +[0-9]+ +[0-9]+\n"))) << pdf.fFonts;
+      const auto inPDF = InkColumns(pdf, 390, 425), inRaster = InkColumns(raster, 390, 425);
+      EXPECT_GT(inRaster.second - inRaster.first, 200);
+      EXPECT_NEAR(inPDF.first, inRaster.first, 2);
+      EXPECT_NEAR(inPDF.second, inRaster.second, 2);
+    }
+}
+
+// Mac Roman text whose every character the PDF standard's table holds stays in the one
+// Mac Roman font; a text with one character it reads otherwise goes into the further
+// fonts whole.
+TEST(PDFGraphicsPort, MacRomanTextIsWrittenAsReadersReadMacRoman) {
+  const OneFontFolder only("/usr/share/fonts/X11/Type1");
+  const Exported pdf = Export([](IGraphicsPort& p) {
+    Line("Helvetica", "Grüße ± ¥ – fi")(p);
+    p.show_text(20, 300, UTFString<UTF8StringTraits>("Preis € 12"));
+  });
+  EXPECT_TRUE(pdf.fChecked);
+  for (const std::string* text : {&pdf.fExtracted, &pdf.fGhostscript}) {
+    EXPECT_NE(text->find("Grüße ± ¥ –"), std::string::npos) << *text;
+    EXPECT_NE(text->find("Preis € 12"), std::string::npos) << *text;
   }
+  EXPECT_EQ(1u, Count(pdf.fText, "/MacRomanEncoding"));
+  EXPECT_EQ(1u, Count(pdf.fText, "/Encoding <<"));
+}
+
+// A character beyond U+FFFF in a TrueType face is drawn as the glyph the raster port
+// draws, where it draws it, and read back as that character.
+TEST(PDFGraphicsPort, ACharacterBeyondUTF16UnitsReachesThePage) {
+  const char* const text = "A\U0001F600B";
+  const Exported pdf = Export(Line("DejaVuSans", text)), raster = Raster(Line("DejaVuSans", text));
+  EXPECT_TRUE(pdf.fChecked);
+  EXPECT_EQ(pdf.fRendererSaid, "");
+  EXPECT_NE(pdf.fExtracted.find(text), std::string::npos) << pdf.fExtracted;
+  EXPECT_FALSE(std::regex_search(pdf.fFonts, std::regex(" {2}no +(yes|no) +(yes|no) +[0-9]+ +[0-9]+\n"))) << pdf.fFonts;
+  EXPECT_NE(pdf.fFonts.find("DejaVuSans                           CID TrueType"), std::string::npos) << pdf.fFonts;
+  const auto inPDF = InkColumns(pdf, 390, 425), inRaster = InkColumns(raster, 390, 425);
+  EXPECT_GT(inRaster.second - inRaster.first, 40);
+  EXPECT_NEAR(inPDF.first, inRaster.first, 2);
+  EXPECT_NEAR(inPDF.second, inRaster.second, 2);
+  // The smiley's own ink, between the letters.
+  const auto middle = [](const Exported& page) {
+    unsigned ink = 0;
+    for (unsigned x = 36; x < 56; ++x)
+      for (unsigned y = 395; y < 420; ++y) ink += page.At(x, y) < 160;
+    return ink;
+  };
+  EXPECT_GT(middle(raster), 40u);
+  EXPECT_NEAR(double(middle(pdf)), double(middle(raster)), middle(raster) * 0.2);
 }
 
 // More characters than one encoding holds take further fonts of the same program;
@@ -212,6 +271,7 @@ TEST(PDFGraphicsPort, ManyCharactersTakeFurtherEncodingsOfOneProgram) {
     return text;
   };
   const std::string lines[] = {utf8(0x400, 0x460), utf8(0x100, 0x180), utf8(0x391, 0x3CA)};
+  const OneFontFolder only("/usr/share/fonts/X11/Type1");
   const Exported pdf = Export([&](IGraphicsPort& p) {
     p.set_font_face(UTFString<UTF8StringTraits>("Times-Roman"));
     p.set_font_size(5);
@@ -228,16 +288,16 @@ TEST(PDFGraphicsPort, ManyCharactersTakeFurtherEncodingsOfOneProgram) {
 
 // The faces as one kind of file alone: Type 1 as ".pfb" (which PoDoFo embeds), as ".t1"
 // (which it does not take), or OpenType with PostScript outlines. Every character
-// reaches the page as text, in an embedded program of that file.
+// reaches the page as text, in the one embedded program of each face, described as the
+// kind it is.
 TEST(PDFGraphicsPort, OneKindOfFontFileIsEnough) {
   const struct {
     const char* folder;
-    const char* type;        // pdffonts' kind of the fonts beyond Mac Roman
-    std::size_t fontFiles;   // programs embedded: one a face (the Mac Roman OpenType one is not)
+    const char* type;  // pdffonts' kind of the fonts
   } cases[] = {
-      {"/usr/share/fonts/X11/Type1", "Type 1  ", 2},
-      {"/usr/share/fonts/type1/urw-base35", "Type 1  ", 2},
-      {"/usr/share/fonts/opentype/urw-base35", "Type 1C  ", 1},
+      {"/usr/share/fonts/X11/Type1", "Type 1  "},
+      {"/usr/share/fonts/type1/urw-base35", "Type 1  "},
+      {"/usr/share/fonts/opentype/urw-base35", "Type 1C  "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.folder);
@@ -255,8 +315,12 @@ TEST(PDFGraphicsPort, OneKindOfFontFileIsEnough) {
     EXPECT_NE(pdf.fExtracted.find("Karte"), std::string::npos) << pdf.fExtracted;
     EXPECT_NE(pdf.fFonts.find("NimbusSans-Regular                   " + std::string(c.type)), std::string::npos)
         << pdf.fFonts;
-    EXPECT_NE(pdf.fFonts.find("NimbusRoman-Regular"), std::string::npos) << pdf.fFonts;
-    EXPECT_EQ(c.fontFiles, Count(pdf.fText, "/FontFile"));
+    EXPECT_NE(pdf.fFonts.find("NimbusRoman-Regular                  " + std::string(c.type)), std::string::npos)
+        << pdf.fFonts;
+    EXPECT_EQ(pdf.fFonts.find("TrueType"), std::string::npos) << pdf.fFonts;
+    EXPECT_FALSE(std::regex_search(pdf.fFonts, std::regex(" {2}no +(yes|no) +(yes|no) +[0-9]+ +[0-9]+\n")))
+        << pdf.fFonts;
+    EXPECT_EQ(2u, Count(pdf.fText, "/FontFile"));
     const auto ink = InkColumns(pdf, 390, 425);
     EXPECT_GT(ink.second - ink.first, 200);
     EXPECT_GE(InkColumns(pdf, 295, 315).first, 20);
@@ -442,20 +506,21 @@ TEST(PDFGraphicsPort, HelveticaIsTheFontconfigFileNeverABuiltInFont) {
   EXPECT_NE(std::string::npos, pdf.fText.find("/BaseFont /NimbusSans"));
 }
 
-TEST(PDFGraphicsPort, CFFFlavouredOpenTypeIsNotEmbedded) {
-  const UTF8String ps("NimbusSans-Regular");
-  std::string path = Fonts::GetPath(ps).Units();
-  std::ifstream in(path, std::ios::binary);
-  char magic[4] = {};
-  in.read(magic, 4);
-  if (std::string(magic, 4) != "OTTO") GTEST_SKIP() << path << " is not CFF-flavoured";
+// A CFF-flavoured OpenType face's program is embedded once, for its Mac Roman text as
+// for the rest, in simple fonts over it; none is called TrueType.
+TEST(PDFGraphicsPort, CFFFlavouredOpenTypeIsEmbeddedOnce) {
+  const OneFontFolder only("/usr/share/fonts/opentype/urw-base35");
   const Exported pdf = Export([](IGraphicsPort& p) {
-    p.set_font_face(UTFString<UTF8StringTraits>("NimbusSans-Regular"));
-    p.show_text(10, 10, UTFString<UTF8StringTraits>("Map"));
+    Line("NimbusSans-Regular", "Map")(p);
+    p.show_text(10, 300, UTFString<UTF8StringTraits>("Karte ΑΒΓ"));
   });
   EXPECT_TRUE(pdf.fChecked);
-  EXPECT_EQ(std::string::npos, pdf.fText.find("/FontFile"));
-  EXPECT_NE(std::string::npos, pdf.fText.find("/BaseFont /NimbusSans"));
+  EXPECT_EQ(1u, Count(pdf.fText, "/FontFile3"));
+  EXPECT_EQ(1u, Count(pdf.fText, "/FontFile"));
+  EXPECT_EQ(std::string::npos, pdf.fText.find("/TrueType"));
+  EXPECT_EQ(std::string::npos, pdf.fText.find("/MacRomanEncoding"));
+  EXPECT_NE(pdf.fExtracted.find("Map"), std::string::npos) << pdf.fExtracted;
+  EXPECT_NE(pdf.fExtracted.find("Karte ΑΒΓ"), std::string::npos) << pdf.fExtracted;
 }
 
 TEST(PDFGraphicsPort, FlippedTextIsMirroredAboutItsOwnOrigin) {
