@@ -804,6 +804,28 @@ TEST_F(DamagedDocumentCommand, TheHomesOwnFontFilesServeThePDF) {
   }
 }
 
+// A cache folder under a regular file, where the program's fontconfig file cannot be
+// written: the same configuration is read without it, silently, and the same fonts
+// answer.
+TEST_F(DamagedDocumentCommand, AFontConfigurationThatCannotBeWrittenIsStillRead) {
+  Put(FixtureBytes("label-page.vrm3"));
+  std::ofstream(Path("file")) << "not a folder\n";
+  std::string fonts[2];
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    const std::string cache = i ? Path("file") + "/cache" : Path("cache");
+    std::string output;
+    EXPECT_EQ(Varmolt("export '" + Path("doc.vrm3") + "' '" + Path("out.pdf") + "'", output,
+                      AbortingEnv() + "XDG_CACHE_HOME='" + cache + "' "),
+              0)
+        << output;
+    EXPECT_EQ(output.find("Fontconfig"), std::string::npos) << output;
+    fonts[i] = CheckedFonts(Path("out.pdf"), "Type 1");
+  }
+  EXPECT_NE(fonts[1].find("NimbusSans-Regular"), std::string::npos) << fonts[1];
+  EXPECT_EQ(fonts[1], fonts[0]);
+}
+
 // A drawing that fails while a command writes its output: the command exits 1 with one
 // line that names the output and the reason, and the file there keeps what it held.
 TEST_F(DamagedDocumentCommand, AFailedDrawingFailsTheCommand) {

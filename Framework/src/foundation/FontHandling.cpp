@@ -37,6 +37,9 @@ std::mutex gFaceMutex;
 std::mutex gEnumeratorMutex;
 FontEnumerator gEnumerator;
 
+std::mutex gConfigurationMutex;
+std::string gConfiguration;  // read in place of fontconfig's file when not empty
+
 constexpr long kMaxBinarySize = 50000000;
 constexpr std::size_t kMaxPathLength = 9182;
 constexpr std::size_t kMaxNameBytes = 4095;
@@ -105,10 +108,26 @@ FontFormat FormatOf(FcPattern* font) {
   return kFormatUnrecognized;
 }
 
+// fontconfig's configuration with its fonts, as set or from its file; null when none loads.
+FcConfig* LoadConfiguration() {
+  std::string text;
+  {
+    std::lock_guard<std::mutex> lock(gConfigurationMutex);
+    text = gConfiguration;
+  }
+  if (text.empty()) return FcInitLoadConfigAndFonts();
+  FcConfig* config = FcConfigCreate();
+  if (config && FcConfigParseAndLoadFromMemory(config, reinterpret_cast<const FcChar8*>(text.c_str()), FcTrue) &&
+      FcConfigBuildFonts(config))
+    return config;
+  if (config) FcConfigDestroy(config);
+  return nullptr;
+}
+
 bool IsSFNTFormat(FontFormat f) { return f == kFormatOpenTypePostScript || f == kFormatOpenTypeTrueType || f == kFormatTrueType; }
 
 void EnumerateWithFontconfig(PSDict& table) {
-  FcConfig* config = FcInitLoadConfigAndFonts();
+  FcConfig* config = LoadConfiguration();
   if (!config) throw Error(kCannotIterateFonts);
   FcPattern* pattern = FcPatternCreate();
   FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_STYLE, FC_FULLNAME, FC_POSTSCRIPT_NAME, FC_FILE, FC_WEIGHT,
@@ -218,7 +237,7 @@ FaceRequest RequestFor(const std::string& psName) {
 // fontconfig's match for a face, and the family the match is of when the requested
 // one is bound to it strongly (an alias; else empty); false when there is none.
 bool FontconfigMatch(const FaceRequest& request, DrawnFace& match, std::string& boundFamily) {
-  FcConfig* config = FcInitLoadConfigAndFonts();
+  FcConfig* config = LoadConfiguration();
   if (!config) return false;
   bool found = false;
   FcPattern* pattern = FcPatternCreate();
@@ -304,6 +323,14 @@ void EnumerateFonts(PSDict& table) {
 }
 
 bool SetUpdateFonts() { return gRebuildFlag.exchange(true); }
+
+void SetConfiguration(const std::string& text) {
+  {
+    std::lock_guard<std::mutex> lock(gConfigurationMutex);
+    gConfiguration = text;
+  }
+  SetUpdateFonts();
+}
 
 void Rebuild() {
   if (!gRebuildFlag.load(std::memory_order_acquire)) return;

@@ -90,6 +90,11 @@ bool IsItalic(const UTF8String& psName);
 UTF8String GetDefaultDisplayFont();
 void GetUsableFonts(std::vector<std::pair<UTF8String, UTF8String>>& out);
 
+// fontconfig's configuration as a text, in place of the file fontconfig would read
+// (FONTCONFIG_FILE or the system's), for the font tables and every match (the ports
+// draw the files these give). Empty gives the file back. The tables are rebuilt.
+void SetConfiguration(const std::string& text);
+
 // The PostScript name of the usable font that fontconfig picks for a family
 // (through its aliases: "Helvetica" gives an installed metric twin), or empty.
 UTF8String MatchFamily(const UTF8String& family);

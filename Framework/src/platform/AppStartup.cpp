@@ -11,6 +11,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "FontHandling.h"
 #include "ReplacingFile.h"
 
 namespace Platform {
@@ -50,6 +51,8 @@ bool WriteReplacing(const std::string& path, const std::string& text) {
     return false;
   }
 }
+
+const char* const kSystemFontCache = "/var/cache/fontconfig";
 
 std::string XMLText(const std::string& text) {
   std::string out;
@@ -112,15 +115,15 @@ std::vector<std::string> FacesWithType1Twins(const std::string& type1Folder,
   return twins;
 }
 
-std::string FontConfiguration(const std::string& home, const std::string& fontCache,
+std::string FontConfiguration(const std::string& home, const std::vector<std::string>& fontCaches,
                               const std::vector<std::string>& rejected) {
   std::string text = "<?xml version=\"1.0\"?>\n"
                      "<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n"
                      "<fontconfig>\n"
                      "    <dir>/usr/share/fonts</dir>\n"
                      "    <dir>/usr/local/share/fonts</dir>\n"
-                     "    <dir>" + XMLText(Join(home, ".local/share/fonts")) + "</dir>\n"
-                     "    <cachedir>" + XMLText(fontCache) + "</cachedir>\n";
+                     "    <dir>" + XMLText(Join(home, ".local/share/fonts")) + "</dir>\n";
+  for (const std::string& cache : fontCaches) text += "    <cachedir>" + XMLText(cache) + "</cachedir>\n";
   if (!rejected.empty()) {
     text += "    <selectfont>\n        <rejectfont>\n";
     for (const std::string& path : rejected) text += "            <glob>" + XMLText(path) + "</glob>\n";
@@ -136,8 +139,17 @@ std::string WriteFontConfiguration() {
   const std::string fontCache = Join(cache, "fontconfig");
   const std::string file = Join(cache, "fonts.conf");
   MakeFolders(fontCache);
-  WriteReplacing(file, FontConfiguration(Home(), fontCache,
-                                        FacesWithType1Twins(kType1Folder, {kURWOpenTypeFolder, kURWType1Folder})));
+  const std::vector<std::string> rejected = FacesWithType1Twins(kType1Folder, {kURWOpenTypeFolder, kURWType1Folder});
+  if (!WriteReplacing(file, FontConfiguration(Home(), {fontCache}, rejected))) {
+    // fontconfig reads it from memory: the same fonts answer, and no file is missing.
+    // Its caches come from the system's folder, and a cache it has to make goes to the
+    // temporary folder rather than to one it cannot write, which it would say.
+    const char* tmp = std::getenv("TMPDIR");
+    const std::string temporary = Join(tmp && *tmp ? tmp : "/tmp", std::string(kApplicationIdentifier) +
+                                                                     "-fontconfig-" + std::to_string(getuid()));
+    Fonts::SetConfiguration(FontConfiguration(Home(), {fontCache, kSystemFontCache, temporary}, rejected));
+    return std::string();
+  }
   setenv("FONTCONFIG_FILE", file.c_str(), 1);
   return file;
 }

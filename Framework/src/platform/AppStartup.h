@@ -32,12 +32,14 @@ inline constexpr const char* kURWType1Folder = "/usr/share/fonts/type1/urw-base3
 std::vector<std::string> FacesWithType1Twins(const std::string& type1Folder,
                                              const std::vector<std::string>& otherFolders);
 // The fontconfig file for these folders: the system's and the user's font folders,
-// the font cache folder, the files fontconfig is not to offer (so that a face's ".pfb"
-// answers for it) and the system's rules (aliases and substitutions).
-std::string FontConfiguration(const std::string& home, const std::string& fontCache,
+// the font cache folders (the first that can be written takes new caches), the files
+// fontconfig is not to offer (so that a face's ".pfb" answers for it) and the system's
+// rules (aliases and substitutions).
+std::string FontConfiguration(const std::string& home, const std::vector<std::string>& fontCaches,
                               const std::vector<std::string>& rejected = {});
 // Writes fonts.conf in the cache folder (with the "fontconfig" cache folder beside it)
-// and points FONTCONFIG_FILE at it; answers its path. Failures are ignored.
+// and points FONTCONFIG_FILE at it; answers its path. Where it cannot be written, the
+// same configuration is read from memory and the answer is empty.
 std::string WriteFontConfiguration();
 
 }  // namespace Platform

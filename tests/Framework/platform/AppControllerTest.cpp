@@ -19,6 +19,7 @@
 #include "UIBackend.h"
 #include "ErrorMessages.h"
 #include "File.h"
+#include "FontHandling.h"
 #include "FrameworkServices.h"
 #include "FrameworkUtils.h"
 #include "HeadlessFixture.h"
@@ -142,6 +143,23 @@ TEST(AppStartup, FontConfigurationFindsHelvetica) {
   pclose(match);
   ASSERT_TRUE(answered);
   EXPECT_EQ(std::string(line), "Nimbus Sans|/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb|Type 1");
+}
+
+// Where fonts.conf cannot be written (the cache folder under a regular file), the same
+// configuration is read from memory: FONTCONFIG_FILE names no file that is missing,
+// nothing is said, and Helvetica is still the ".pfb" that the twins give way to.
+TEST(AppStartup, AFontConfigurationThatCannotBeWrittenIsReadFromMemory) {
+  const std::string home = File::GetSpecialFolder(File::kHomeFolder).Units();
+  std::ofstream(home + "/regular-file") << "x";
+  ScopedEnv xdgCache("XDG_CACHE_HOME", (home + "/regular-file/cache").c_str());
+  ScopedEnv fontconfig("FONTCONFIG_FILE", nullptr);
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(Platform::WriteFontConfiguration(), "");
+  EXPECT_EQ(getenv("FONTCONFIG_FILE"), nullptr);
+  const Fonts::DrawnFace face = Fonts::FaceForPSName("Helvetica");
+  Fonts::SetConfiguration("");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(face.fPath.Units(), "/usr/share/fonts/X11/Type1/NimbusSans-Regular.pfb");
 }
 
 TEST(AppStartup, Type1TwinsAreFoundByName) {
