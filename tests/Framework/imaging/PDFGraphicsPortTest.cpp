@@ -182,6 +182,14 @@ std::function<void(IGraphicsPort&)> Line(const char* face, const char* text, flo
   };
 }
 
+// Two lines in one face, at heights 400 and 300.
+std::function<void(IGraphicsPort&)> TwoLines(const char* face, const char* first, const char* second) {
+  return [face, first, second](IGraphicsPort& p) {
+    Line(face, first)(p);
+    p.show_text(20, 300, UTFString<UTF8StringTraits>(second));
+  };
+}
+
 }  // namespace
 
 // Text beyond Mac Roman, and Mac Roman text that the PDF standard's table reads
@@ -223,10 +231,7 @@ TEST(PDFGraphicsPort, EveryCharacterOfTheTextReachesThePage) {
 // fonts whole.
 TEST(PDFGraphicsPort, MacRomanTextIsWrittenAsReadersReadMacRoman) {
   const OneFontFolder only("/usr/share/fonts/X11/Type1");
-  const Exported pdf = Export([](IGraphicsPort& p) {
-    Line("Helvetica", "Grüße ± ¥ – fi")(p);
-    p.show_text(20, 300, UTFString<UTF8StringTraits>("Preis € 12"));
-  });
+  const Exported pdf = Export(TwoLines("Helvetica", "Grüße ± ¥ – fi", "Preis € 12"));
   EXPECT_TRUE(pdf.fChecked);
   for (const std::string* text : {&pdf.fExtracted, &pdf.fGhostscript}) {
     EXPECT_NE(text->find("Grüße ± ¥ –"), std::string::npos) << *text;
@@ -366,10 +371,7 @@ TEST(PDFGraphicsPort, TextNoFontOfTheFaceHoldsIsDrawnAsOutlines) {
   std::ofstream(folder + "/PrintOnly.ttf", std::ios::binary) << font;
   {
     const OneFontFolder only(folder);
-    const auto draw = [](IGraphicsPort& p) {
-      Line("DejaVuSans", "Karte Москва")(p);
-      p.show_text(20, 300, UTFString<UTF8StringTraits>("Karte"));
-    };
+    const auto draw = TwoLines("DejaVuSans", "Karte Москва", "Karte");
     const Exported pdf = Export(draw), raster = Raster(draw);
     EXPECT_TRUE(pdf.fChecked);
     EXPECT_EQ(pdf.fRendererSaid, "");
@@ -510,10 +512,7 @@ TEST(PDFGraphicsPort, HelveticaIsTheFontconfigFileNeverABuiltInFont) {
 // for the rest, in simple fonts over it; none is called TrueType.
 TEST(PDFGraphicsPort, CFFFlavouredOpenTypeIsEmbeddedOnce) {
   const OneFontFolder only("/usr/share/fonts/opentype/urw-base35");
-  const Exported pdf = Export([](IGraphicsPort& p) {
-    Line("NimbusSans-Regular", "Map")(p);
-    p.show_text(10, 300, UTFString<UTF8StringTraits>("Karte ΑΒΓ"));
-  });
+  const Exported pdf = Export(TwoLines("NimbusSans-Regular", "Map", "Karte ΑΒΓ"));
   EXPECT_TRUE(pdf.fChecked);
   EXPECT_EQ(1u, Count(pdf.fText, "/FontFile3"));
   EXPECT_EQ(1u, Count(pdf.fText, "/FontFile"));
