@@ -20,6 +20,7 @@
 #include "Framework/PlacedImageFixtures.h"
 #include "Preferences.h"
 #include "ScopedEnv.h"
+#include "UnprivilegedRun.h"
 #include "Varmolt2Writer.h"
 
 namespace {
@@ -804,9 +805,9 @@ TEST_F(DamagedDocumentCommand, TheHomesOwnFontFilesServeThePDF) {
   }
 }
 
-// A cache folder under a regular file, where the program's fontconfig file cannot be
-// written: the same configuration is read without it, silently, and the same fonts
-// answer.
+// A cache folder under a regular file, or a home of root's for another user, where the
+// program's fontconfig file cannot be written: the same configuration is read without
+// it, silently, and the same fonts answer.
 TEST_F(DamagedDocumentCommand, AFontConfigurationThatCannotBeWrittenIsStillRead) {
   Put(FixtureBytes("label-page.vrm3"));
   std::ofstream(Path("file")) << "not a folder\n";
@@ -824,6 +825,16 @@ TEST_F(DamagedDocumentCommand, AFontConfigurationThatCannotBeWrittenIsStillRead)
   }
   EXPECT_NE(fonts[1].find("NimbusSans-Regular"), std::string::npos) << fonts[1];
   EXPECT_EQ(fonts[1], fonts[0]);
+
+  const UnprivilegedRun run;
+  if (!run.unavailable.empty()) GTEST_SKIP() << "no run as an unprivileged user: " << run.unavailable;
+  std::filesystem::create_directories(run.folder + "/root-home");
+  std::filesystem::copy_file(Path("doc.vrm3"), run.folder + "/doc.vrm3");
+  std::string output, errors;
+  EXPECT_EQ(run.Run("export doc.vrm3 home/tmp/out.pdf", output, errors, "HOME='" + run.folder + "/root-home'"), 0)
+      << errors;
+  EXPECT_EQ(errors.find("Fontconfig"), std::string::npos) << errors;
+  EXPECT_EQ(CheckedFonts(run.folder + "/home/tmp/out.pdf", "Type 1"), fonts[0]);
 }
 
 // A drawing that fails while a command writes its output: the command exits 1 with one

@@ -142,12 +142,12 @@ std::string WriteFontConfiguration() {
   const std::vector<std::string> rejected = FacesWithType1Twins(kType1Folder, {kURWOpenTypeFolder, kURWType1Folder});
   if (!WriteReplacing(file, FontConfiguration(Home(), {fontCache}, rejected))) {
     // fontconfig reads it from memory: the same fonts answer, and no file is missing.
-    // Its caches come from the system's folder, and a cache it has to make goes to the
-    // temporary folder rather than to one it cannot write, which it would say.
+    // A cache it has to make goes to the temporary folder rather than to one it cannot
+    // write, which it would say; the system's caches are read, never written.
     const char* tmp = std::getenv("TMPDIR");
     const std::string temporary = Join(tmp && *tmp ? tmp : "/tmp", std::string(kApplicationIdentifier) +
                                                                      "-fontconfig-" + std::to_string(getuid()));
-    Fonts::SetConfiguration(FontConfiguration(Home(), {fontCache, kSystemFontCache, temporary}, rejected));
+    Fonts::SetConfiguration(FontConfiguration(Home(), {fontCache, temporary, kSystemFontCache}, rejected));
     return std::string();
   }
   setenv("FONTCONFIG_FILE", file.c_str(), 1);
