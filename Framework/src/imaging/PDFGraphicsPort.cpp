@@ -13,11 +13,13 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <iomanip>
 #include <iterator>
 #include <locale>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -251,8 +253,121 @@ void WriteEncoded(GlyphFonts::Encoded& encoded) {
   SetStream(encoded.fToUnicode, ToUnicodeMap(codes, false));
 }
 
-// Widths and characters of the glyphs a glyph-id font has drawn, written into it.
-void WriteGlyphIds(GlyphIdFont& font) {
+void Put16(std::string& s, unsigned v) {
+  s += static_cast<char>((v >> 8) & 0xFF);
+  s += static_cast<char>(v & 0xFF);
+}
+void Put32(std::string& s, unsigned long v) {
+  Put16(s, static_cast<unsigned>(v >> 16));
+  Put16(s, static_cast<unsigned>(v & 0xFFFF));
+}
+
+unsigned long TableSum(const std::string& data) {
+  unsigned long sum = 0;
+  for (std::size_t i = 0; i < data.size(); i += 4) {
+    unsigned long word = 0;
+    for (std::size_t k = 0; k < 4; ++k)
+      word = word << 8 | (i + k < data.size() ? static_cast<unsigned char>(data[i + k]) : 0);
+    sum = (sum + word) & 0xFFFFFFFFul;
+  }
+  return sum;
+}
+
+// A TrueType program that holds the glyphs given (with the parts of composite ones) under
+// their own ids and no outline for the others, with the tables a PDF reader draws from;
+// empty when the bytes are not a program it can read.
+std::string TrueTypeSubset(const unsigned char* bytes, long size, std::set<unsigned> glyphs) {
+  const auto u16 = [&](long at) -> unsigned { return at >= 0 && at + 2 <= size ? bytes[at] << 8 | bytes[at + 1] : 0; };
+  const auto u32 = [&](long at) -> unsigned long { return static_cast<unsigned long>(u16(at)) << 16 | u16(at + 2); };
+  struct Table {
+    long offset = 0, length = 0;
+  };
+  std::map<std::string, Table> tables;
+  const long count = size >= 12 ? u16(4) : 0;
+  if (count == 0 || 12 + 16 * count > size) return std::string();
+  for (long i = 0; i < count; ++i) {
+    const long at = 12 + 16 * i;
+    const long offset = static_cast<long>(u32(at + 8)), length = static_cast<long>(u32(at + 12));
+    if (offset > size || length > size - offset) return std::string();
+    tables[std::string(reinterpret_cast<const char*>(bytes + at), 4)] = Table{offset, length};
+  }
+  for (const char* tag : {"head", "hhea", "hmtx", "maxp", "loca", "glyf"})
+    if (!tables.count(tag)) return std::string();
+  const Table head = tables["head"], loca = tables["loca"], glyf = tables["glyf"];
+  if (head.length < 54 || tables["maxp"].length < 6) return std::string();
+  const bool longLoca = u16(head.offset + 50) != 0;
+  const unsigned glyphCount = u16(tables["maxp"].offset + 4);
+  if (loca.length < (glyphCount + 1L) * (longLoca ? 4 : 2)) return std::string();
+  const auto extent = [&](unsigned g, long& start, long& end) {
+    start = longLoca ? static_cast<long>(u32(loca.offset + 4L * g)) : 2L * u16(loca.offset + 2L * g);
+    end = longLoca ? static_cast<long>(u32(loca.offset + 4L * (g + 1))) : 2L * u16(loca.offset + 2L * (g + 1));
+    return start <= end && end <= glyf.length;
+  };
+  glyphs.insert(0);
+  std::vector<unsigned> pending(glyphs.begin(), glyphs.end());
+  while (!pending.empty()) {
+    const unsigned g = pending.back();
+    pending.pop_back();
+    long start = 0, end = 0;
+    if (g >= glyphCount || !extent(g, start, end)) return std::string();
+    if (end - start < 10 || static_cast<int16_t>(u16(glyf.offset + start)) >= 0) continue;
+    // A composite glyph: its components, each with its flags, id, offsets and scale.
+    long at = glyf.offset + start + 10;
+    for (unsigned flags = 0x20; flags & 0x20;) {
+      if (at + 4 > glyf.offset + end) return std::string();
+      flags = u16(at);
+      if (glyphs.insert(u16(at + 2)).second) pending.push_back(u16(at + 2));
+      at += 4 + ((flags & 0x01) ? 4 : 2) + ((flags & 0x08) ? 2 : (flags & 0x40) ? 4 : (flags & 0x80) ? 8 : 0);
+    }
+  }
+  std::map<std::string, std::string> out;
+  std::string& outlines = out["glyf"];
+  std::string& offsets = out["loca"];
+  for (unsigned g = 0; g < glyphCount; ++g) {
+    Put32(offsets, outlines.size());
+    long start = 0, end = 0;
+    if (glyphs.count(g) && extent(g, start, end)) {
+      outlines.append(reinterpret_cast<const char*>(bytes + glyf.offset + start), static_cast<std::size_t>(end - start));
+      outlines.resize((outlines.size() + 3) & ~std::size_t(3), '\0');
+    }
+  }
+  Put32(offsets, outlines.size());
+  for (const char* tag : {"OS/2", "cmap", "cvt ", "fpgm", "head", "hhea", "hmtx", "maxp", "prep"})
+    if (tables.count(tag))
+      out[tag].assign(reinterpret_cast<const char*>(bytes + tables[tag].offset),
+                      static_cast<std::size_t>(tables[tag].length));
+  std::string& header = out["head"];
+  header.replace(8, 4, 4, '\0');  // the whole file's check sum, below
+  header.replace(50, 2, std::string("\0\1", 2));  // long offsets
+  unsigned power = 1, log = 0;
+  while (power * 2 <= out.size()) power *= 2, ++log;
+  std::string font, body;
+  Put32(font, 0x00010000);
+  Put16(font, static_cast<unsigned>(out.size()));
+  Put16(font, power * 16);
+  Put16(font, log);
+  Put16(font, static_cast<unsigned>(out.size()) * 16 - power * 16);
+  const std::size_t first = 12 + 16 * out.size();
+  std::size_t headAt = 0;
+  for (const auto& table : out) {  // in the order of their tags
+    if (table.first == "head") headAt = first + body.size();
+    font += table.first;
+    Put32(font, TableSum(table.second));
+    Put32(font, first + body.size());
+    Put32(font, table.second.size());
+    body += table.second;
+    body.resize((body.size() + 3) & ~std::size_t(3), '\0');
+  }
+  font += body;
+  std::string adjustment;
+  Put32(adjustment, (0xB1B0AFBAul - TableSum(font)) & 0xFFFFFFFFul);
+  font.replace(headAt + 8, 4, adjustment);
+  return font;
+}
+
+// Widths and characters of the glyphs a glyph-id font has drawn, and the program that
+// holds them, written into it.
+void WriteGlyphIds(GlyphIdFont& font, const CachedPDFFont& cached) {
   PdfArray widths;
   std::vector<std::pair<unsigned, char32_t>> codes;
   for (const auto& glyph : font.fGlyphs) {
@@ -264,6 +379,12 @@ void WriteGlyphIds(GlyphIdFont& font) {
   }
   font.fDescendant->GetDictionary().AddKey("W", widths);
   SetStream(font.fToUnicode, ToUnicodeMap(codes, true));
+  std::set<unsigned> glyphs;
+  for (const auto& glyph : font.fGlyphs) glyphs.insert(glyph.first);
+  std::string program = TrueTypeSubset(cached.fBytes.get(), cached.fSize, glyphs);
+  if (program.empty()) program.assign(reinterpret_cast<const char*>(cached.fBytes.get()), cached.fSize);
+  font.fFile->GetDictionary().AddKey("Length1", PdfObject(static_cast<pdf_int64>(program.size())));
+  SetStream(font.fFile, program);
 }
 
 // A descriptor of a face's metrics, in thousandths of the size, without its program.
@@ -691,10 +812,8 @@ GlyphIdFont* PDFGraphicsPortImpl::GetGlyphIdFont(CachedPDFFont& cached) {
   cid.AddKey("CIDSystemInfo", system);
   cid.AddKey("CIDToGIDMap", PdfName("Identity"));
   PdfObject* descriptor = FaceDescriptor(objects, face);
-  PdfObject* file = objects.CreateObject();
-  file->GetDictionary().AddKey("Length1", PdfObject(static_cast<pdf_int64>(cached.fSize)));
-  file->GetStream()->Set(reinterpret_cast<const char*>(cached.fBytes.get()), static_cast<pdf_long>(cached.fSize));
-  descriptor->GetDictionary().AddKey("FontFile2", file->Reference());
+  font->fFile = objects.CreateObject();
+  descriptor->GetDictionary().AddKey("FontFile2", font->fFile->Reference());
   cid.AddKey("FontDescriptor", descriptor->Reference());
   return (fCache.fGlyphIdFonts[key] = std::move(font)).get();
 }
@@ -717,7 +836,7 @@ void PDFGraphicsPortImpl::DrawGlyphIdText(GlyphIdFont& font, CachedPDFFont& cach
     }
     codes += CodeHex(glyph, true);
   }
-  if (changed) WriteGlyphIds(font);
+  if (changed) WriteGlyphIds(font, cached);
   WriteRuns(x, y, {{font.fFont, codes}});
 }
 

@@ -65,12 +65,13 @@ struct GlyphFonts {
 };
 
 // The font that writes a TrueType face's text beyond U+FFFF: a Type 0 font over the
-// face's whole program whose codes are its glyph ids, with the width and character of
-// each glyph used.
+// face's program whose codes are its glyph ids, with the width and character of each
+// glyph used and a program of those glyphs.
 struct GlyphIdFont {
   PoDoFo::PdfObject* fFont = nullptr;
   PoDoFo::PdfObject* fDescendant = nullptr;
   PoDoFo::PdfObject* fToUnicode = nullptr;
+  PoDoFo::PdfObject* fFile = nullptr;
   std::map<unsigned, std::pair<double, char32_t>> fGlyphs;
 };
 

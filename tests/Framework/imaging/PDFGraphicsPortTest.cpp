@@ -251,6 +251,7 @@ TEST(PDFGraphicsPort, ACharacterBeyondUTF16UnitsReachesThePage) {
   EXPECT_NE(pdf.fExtracted.find(text), std::string::npos) << pdf.fExtracted;
   EXPECT_FALSE(std::regex_search(pdf.fFonts, std::regex(" {2}no +(yes|no) +(yes|no) +[0-9]+ +[0-9]+\n"))) << pdf.fFonts;
   EXPECT_NE(pdf.fFonts.find("DejaVuSans                           CID TrueType"), std::string::npos) << pdf.fFonts;
+  EXPECT_GT(200000u, pdf.fText.size());  // the glyphs drawn, a fraction of the 750 kB program
   const auto inPDF = InkColumns(pdf, 390, 425), inRaster = InkColumns(raster, 390, 425);
   EXPECT_GT(inRaster.second - inRaster.first, 40);
   EXPECT_NEAR(inPDF.first, inRaster.first, 2);
