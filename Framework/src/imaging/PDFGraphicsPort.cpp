@@ -640,9 +640,9 @@ void PDFGraphicsPortImpl::DrawText(double x, double y, const UTFString<UTF8Strin
       if (GlyphIdFont* font = GetGlyphIdFont(*cached)) return DrawGlyphIdText(*font, *cached, x, y, characters);
     }
   } else if (converted && !(PoDoFoWritesMacRoman(*cached) && MacRomanCovers(characters))) {
-    // Text beyond Mac Roman, or in a program PoDoFo does not write, is written in
-    // further fonts of the face's program; where the face gives none, as its glyphs'
-    // outlines.
+    // Text beyond Mac Roman as readers read it, or in a program PoDoFo does not write,
+    // is written in further fonts of the face's program; where the face gives none, as
+    // its glyphs' outlines.
     RequireFinite({state.fFontSize, state.fTracking});
     if (GlyphFonts* glyphs = GetGlyphFonts(*cached)) return DrawGlyphText(*glyphs, *cached, x, y, characters);
     if (MayEmbedForViewing(FT_Get_FSType_Flags(cached->fFace.get())))
