@@ -72,8 +72,12 @@ class DialogWindowCommand : public CommandLine::ItemsCommand {
   virtual bool Refused(const Platform::ShownWindow& window) const { return window.response == 0; }
   // For a refused dialog, a choice that was on at OK with fields of its own empty:
   // "--corners-boundary needs --south-corner and --east-corner"; else empty.
-  std::string MissingFields(const Platform::ShownWindow& window) const;
+  virtual std::string MissingFields(const Platform::ShownWindow& window) const;
+  // The controls as they were at the last OK (as they closed without one).
+  static const std::vector<Platform::ShownControl>& AtOk(const Platform::ShownWindow& window);
   const std::vector<CommandLine::Occurrence>& Given() const { return fGiven.Occurrences(); }
+  // The windows the last run showed, oldest first.
+  const std::vector<Platform::ShownWindow>& Shown() const { return fShown; }
 
  private:
   Runs fRuns;
@@ -81,6 +85,7 @@ class DialogWindowCommand : public CommandLine::ItemsCommand {
   CommandLine::InOrder fGiven;
   unsigned fFrom = 0;
   std::vector<std::vector<UTF8String>> fOpenPanels;  // answered in order
+  std::vector<Platform::ShownWindow> fShown;
 };
 
 }  // namespace DialogWindows
