@@ -328,15 +328,17 @@ TEST_F(RefusedValues, MapsThatCannotBeMadeRefuseTheirValues) {
                 {"--radius 5: the map would be too big (IRangeMapError: The map is too big)"});
   ExpectRefused("map-size D.vrm3 --width 1e-9",
                 {"--width 1e-9: the map would have no interior (IRangeMapError: Can't find map interior)"});
-  // A boundary circle too small for a map, its points apart or not.
+  // A boundary circle too small for a map: its points apart, or too close to fix it
+  // (the preview too finds no map there).
   const std::string circle = "boundaries D.vrm3 --small-circle-boundary --small-circle-latitude 40 "
                              "--small-circle-longitude 10 --small-circle-radius ";
-  ExpectSaidOnce(circle + "1e-10", "",
-                 {"--small-circle-radius 1e-10: the map would have no interior (IRangeMapError: Can't find map "
+  ExpectSaidOnce(circle + "1e-3", "",
+                 {"--small-circle-radius 1e-3: the map would have no interior (IRangeMapError: Can't find map "
                   "interior)"});
-  ExpectSaidOnce(circle + "1e-300", "Your post-projection cropping area doesn't intersect the map.",
-                 {"--small-circle-radius 1e-300: the map would have no interior (SmallCircle::Error: coincident "
-                  "points)"});
+  for (const std::string radius : {"1e-10", "1e-12", "1e-300"})
+    ExpectSaidOnce(circle + radius, "Your post-projection cropping area doesn't intersect the map.",
+                   {"--small-circle-radius " + radius +
+                    ": the map would have no interior (SmallCircle::Error: coincident points)"});
   ExpectRefused("map-size D.vrm3 --width 20000",
                 {"--width 20000: the map would be larger than the largest map (Varmolt is limited to creating maps "
                  "no larger than 9753.6 mm x 9753.6 mm"});
