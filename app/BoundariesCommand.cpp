@@ -21,7 +21,7 @@ using CommandLine::GivenValue;
 const unsigned kPreview = Platform::kCroppingPreviewPixels;
 const std::string kPreviewSize = std::to_string(kPreview) + "x" + std::to_string(kPreview);
 
-const UTF8String kPreviewView("rangeState");
+const char kPreviewView[] = "rangeState";
 
 // The cropping settings the preview showed; false when it showed no computed preview.
 struct PreviewState {
@@ -29,7 +29,7 @@ struct PreviewState {
   double width = 0, height = 0, crop[4] = {0, 0, 0, 0};
 };
 bool ReadPreviewState(const std::vector<Platform::ShownControl>& controls, PreviewState& state) {
-  const std::string text = Platform::ShownText(controls, "rangeState").Units();
+  const std::string text = Platform::ShownText(controls, kPreviewView).Units();
   int zoom = 0;
   return text.rfind("preview ", 0) == 0 &&
          std::sscanf(text.c_str(), "preview mode %d width %lf height %lf zoom %d crop %lf %lf %lf %lf", &state.mode,
@@ -96,18 +96,20 @@ class BoundariesCommand : public DialogWindowCommand {
 
   // After every other option, once the preview shows: the drag, then OK.
   void Finish(std::vector<DialogStep>& steps) override {
-    const auto wait = [&steps] { steps.push_back(DialogStep::Gesture(kPreviewView, UTF8String("wait"))); };
-    wait();
+    const auto gesture = [&steps](const std::string& text) {
+      steps.push_back(DialogStep::Gesture(UTF8String(kPreviewView), UTF8String(text)));
+      return &steps.back();
+    };
+    gesture("wait");
     if (Dragged()) {
-      const auto gesture = [&steps, this](const std::string& text) {
-        steps.push_back(CommandLine::Named(DialogStep::Gesture(kPreviewView, UTF8String(text)), "--crop-drag"));
-        steps.back().given = UTF8String(fDrag);
+      const auto drag = [&gesture, this](const std::string& text) {
+        CommandLine::NameStep(*gesture(text), "--crop-drag").given = UTF8String(fDrag);
       };
       const auto at = [](const Vector2& p) { return std::to_string(p.x) + " " + std::to_string(p.y); };
-      gesture("press " + at(fPress));
-      gesture("drag " + at(fRelease));
-      gesture("release");
-      wait();
+      drag("press " + at(fPress));
+      drag("drag " + at(fRelease));
+      drag("release");
+      gesture("wait");
     }
     DialogWindowCommand::Finish(steps);
   }
@@ -127,7 +129,7 @@ class BoundariesCommand : public DialogWindowCommand {
 
   static std::shared_ptr<cairo_surface_t> PreviewPicture(const std::vector<Platform::ShownControl>& controls) {
     for (const Platform::ShownControl& c : controls)
-      if (c.outlet.Units() == kPreviewView.Units()) return c.picture;
+      if (c.outlet.Units() == kPreviewView) return c.picture;
     return nullptr;
   }
 

@@ -71,7 +71,8 @@ class DialogWindowCommand : public CommandLine::ItemsCommand {
   // Whether the dialog ended refusing a value (its message shown).
   virtual bool Refused(const Platform::ShownWindow& window) const { return window.response == 0; }
   // For a refused dialog, a choice that was on at OK with fields of its own empty:
-  // "--corners-boundary needs --south-corner and --east-corner"; else empty.
+  // "--corners-boundary needs --south-corner and --east-corner"; else empty. A command
+  // may name there what else its dialog needed or refused.
   virtual std::string MissingFields(const Platform::ShownWindow& window) const;
   // The controls as they were at the last OK (as they closed without one).
   static const std::vector<Platform::ShownControl>& AtOk(const Platform::ShownWindow& window);

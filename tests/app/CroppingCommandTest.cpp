@@ -57,7 +57,8 @@ class CroppingCommand : public CommandFolder {
   static void SetUpTestSuite() {
     sDocument = fs::temp_directory_path() / ("croppingcommand-" + std::to_string(getpid()) + ".vrm3");
     const auto model = VrmDocumentUtils::MakeNewDocument(Vector2(400, 240));
-    ASSERT_TRUE(DocumentController(model).DoPlaceNewMap(std::make_shared<MapPageItemChurnDescriptor::Class>(WorldMap(1))));
+    ASSERT_TRUE(
+        DocumentController(model).DoPlaceNewMap(std::make_shared<MapPageItemChurnDescriptor::Class>(WorldMap(1))));
     ASSERT_TRUE(MapPageItemWait::UntilNoItemRenders(model, &Platform::RunMainLoopFor, 60));
     ASSERT_TRUE(VrmDocumentUtils::PersistDocumentToFile(model, UTF8String(sDocument.string())));
   }

@@ -524,7 +524,8 @@ TEST_F(RefusedValues, OfTwoValuesTypedTheRefusedOneIsNamed) {
        "--constrained-height"},
       // A drag beside the map, outside it; drags that start off the picture.
       {"boundaries D.vrm3 --arbitrary-clip --crop-drag 95,55:105,65", outside,
-       "varmolt boundaries: --crop-drag 95,55:105,65: the dialog \"Boundaries\" refused this value", "--arbitrary-clip"},
+       "varmolt boundaries: --crop-drag 95,55:105,65: the dialog \"Boundaries\" refused this value",
+       "--arbitrary-clip"},
       {"boundaries D.vrm3 --arbitrary-clip --crop-drag 100,200:30,30", "",
        "varmolt boundaries: --crop-drag 100,200:30,30: the first point is outside the cropping preview (200x200 "
        "pixels)",
