@@ -108,6 +108,17 @@ TEST_F(CroppingCommand, ArbitraryCropAndNoClip) {
   EXPECT_EQ(BoxOf(preview, LightMap).Width(), map.Width());  // no crop: all of it light
   // Export pixels a preview pixel.
   const double scale = wholeInk.Width() / map.Width();
+  {
+    // Written also when the dialog refuses, the document left as it was.
+    const std::string before = file_text::FileBytes(Path("C.vrm3"));
+    std::string output;
+    EXPECT_EQ(Varmolt("boundaries '" + Path("C.vrm3") + "' --arbitrary-clip --preview '" + Path("refused.png") + "'",
+                      output),
+              2)
+        << output;
+    EXPECT_EQ(PNGSize(Path("refused.png")), std::make_pair(200u, 200u));
+    EXPECT_EQ(file_text::FileBytes(Path("C.vrm3")), before);
+  }
 
   // 40 by 16 pixels about the map's centre, the points not whole.
   const double left = map.x0 + map.Width() / 2 - 20, top = map.y0 + map.Height() / 2 - 8;
