@@ -173,6 +173,15 @@ TEST_F(CroppingCommand, ConstrainedCropAndDragsOffThePicture) {
   const Box ink = BoxOf(Export("constrained.tif"), Ink);
   EXPECT_NEAR(ink.Width() / ink.Height(), 2, 0.15);
 
+  // A new ratio clears the stored rectangle: it needs a drag again.
+  {
+    const std::string before = file_text::FileBytes(Path("C.vrm3"));
+    std::string output;
+    EXPECT_EQ(Varmolt("boundaries '" + Path("C.vrm3") + "' --constrained-width 3", output), 2) << output;
+    EXPECT_NE(output.find("varmolt boundaries: --constrained-clip needs --crop-drag\n"), std::string::npos) << output;
+    EXPECT_EQ(file_text::FileBytes(Path("C.vrm3")), before);
+  }
+
   // On the preview zoomed onto that crop, held at the picture's right and top edges: a
   // drag to (199, 0).
   fs::copy_file(Path("C.vrm3"), Path("Cropped.vrm3"));
