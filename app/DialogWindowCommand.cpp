@@ -178,10 +178,13 @@ std::vector<Outlet> Filling(const char* choice, std::initializer_list<const char
   return outlets;
 }
 
+const std::vector<Platform::ShownControl>& DialogWindowCommand::AtOk(const Platform::ShownWindow& window) {
+  return window.afterOkPresses.empty() ? window.closing : window.afterOkPresses.back();
+}
+
 std::string DialogWindowCommand::MissingFields(const Platform::ShownWindow& window) const {
   if (window.okPresses == 0) return std::string();
-  const std::vector<Platform::ShownControl>& atOk = window.afterOkPresses.empty() ? window.closing
-                                                                                  : window.afterOkPresses.back();
+  const std::vector<Platform::ShownControl>& atOk = AtOk(window);
   const auto control = [&atOk](const std::string& outlet) -> const Platform::ShownControl* {
     for (const Platform::ShownControl& c : atOk)
       if (c.outlet.Units() == outlet) return &c;
@@ -299,7 +302,8 @@ int DialogWindowCommand::Run() {
 
   // The windows the action showed; confirmed with every value as it opened, the
   // document is left as it was.
-  std::vector<Platform::ShownWindow> windows;
+  std::vector<Platform::ShownWindow>& windows = fShown;
+  windows.clear();
   const auto unchanged = [&windows] {
     for (Platform::ShownWindow& window : Platform::TakeShownWindows()) windows.push_back(window);
     return !windows.empty() && windows.back().response != 0 &&

@@ -71,9 +71,14 @@ class DialogWindowCommand : public CommandLine::ItemsCommand {
   // Whether the dialog ended refusing a value (its message shown).
   virtual bool Refused(const Platform::ShownWindow& window) const { return window.response == 0; }
   // For a refused dialog, a choice that was on at OK with fields of its own empty:
-  // "--corners-boundary needs --south-corner and --east-corner"; else empty.
-  std::string MissingFields(const Platform::ShownWindow& window) const;
+  // "--corners-boundary needs --south-corner and --east-corner"; else empty. A command
+  // may name there what else its dialog needed or refused.
+  virtual std::string MissingFields(const Platform::ShownWindow& window) const;
+  // The controls as they were at the last OK (as they closed without one).
+  static const std::vector<Platform::ShownControl>& AtOk(const Platform::ShownWindow& window);
   const std::vector<CommandLine::Occurrence>& Given() const { return fGiven.Occurrences(); }
+  // The windows the last run showed, oldest first.
+  const std::vector<Platform::ShownWindow>& Shown() const { return fShown; }
 
  private:
   Runs fRuns;
@@ -81,6 +86,7 @@ class DialogWindowCommand : public CommandLine::ItemsCommand {
   CommandLine::InOrder fGiven;
   unsigned fFrom = 0;
   std::vector<std::vector<UTF8String>> fOpenPanels;  // answered in order
+  std::vector<Platform::ShownWindow> fShown;
 };
 
 }  // namespace DialogWindows

@@ -103,6 +103,8 @@ int MapValuesVerdict(const Command& command, int status, const std::string& give
   } kRefusals[] = {
       {"IRangeMapError: The map is too big", "the map would be too big"},
       {"IRangeMapError: Can't find map interior", "the map would have no interior"},
+      // A boundary circle too small for its points to differ.
+      {"SmallCircle::Error: coincident points", "the map would have no interior"},
       {"Varmolt is limited to creating maps no larger than", "the map would be larger than the largest map"},
       {"Varmolt is limited to creating maps with no more than", "the map would have more pixels than the most"},
   };

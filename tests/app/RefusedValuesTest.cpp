@@ -328,6 +328,17 @@ TEST_F(RefusedValues, MapsThatCannotBeMadeRefuseTheirValues) {
                 {"--radius 5: the map would be too big (IRangeMapError: The map is too big)"});
   ExpectRefused("map-size D.vrm3 --width 1e-9",
                 {"--width 1e-9: the map would have no interior (IRangeMapError: Can't find map interior)"});
+  // A boundary circle too small for a map: its points apart, or too close to fix it
+  // (the preview too finds no map there).
+  const std::string circle = "boundaries D.vrm3 --small-circle-boundary --small-circle-latitude 40 "
+                             "--small-circle-longitude 10 --small-circle-radius ";
+  ExpectSaidOnce(circle + "1e-3", "",
+                 {"--small-circle-radius 1e-3: the map would have no interior (IRangeMapError: Can't find map "
+                  "interior)"});
+  for (const std::string radius : {"1e-10", "1e-12", "1e-300"})
+    ExpectSaidOnce(circle + radius, "Your post-projection cropping area doesn't intersect the map.",
+                   {"--small-circle-radius " + radius +
+                    ": the map would have no interior (SmallCircle::Error: coincident points)"});
   ExpectRefused("map-size D.vrm3 --width 20000",
                 {"--width 20000: the map would be larger than the largest map (Varmolt is limited to creating maps "
                  "no larger than 9753.6 mm x 9753.6 mm"});
@@ -480,6 +491,7 @@ TEST_F(RefusedValues, OfTwoValuesTypedTheRefusedOneIsNamed) {
   fs::remove_all(sFolder / "config");
   // A button whose fields were not given: what it needs, the fields typed not named.
   const std::string invalid = "Please select a valid boundary.";
+  const std::string outside = "Your post-projection cropping area doesn't intersect the map.";
   const struct {
     std::string arguments, alert, said, unsaid;
   } kButtons[] = {
@@ -502,6 +514,24 @@ TEST_F(RefusedValues, OfTwoValuesTypedTheRefusedOneIsNamed) {
       {"boundaries D.vrm3 --small-circle-boundary --small-circle-radius 30", invalid,
        "varmolt boundaries: --small-circle-boundary needs --small-circle-latitude and --small-circle-longitude",
        "30"},
+      // A cropping button needs a rectangle drawn on the preview, also after a ratio
+      // typed cleared it.
+      {"boundaries D.vrm3 --arbitrary-clip", outside, "varmolt boundaries: --arbitrary-clip needs --crop-drag",
+       "refused"},
+      {"boundaries D.vrm3 --constrained-clip --constrained-width 2 --constrained-height 1", outside,
+       "varmolt boundaries: --constrained-clip needs --crop-drag", "--constrained-width"},
+      {"boundaries D.vrm3 --constrained-height 3", outside, "varmolt boundaries: --constrained-clip needs --crop-drag",
+       "--constrained-height"},
+      // A drag beside the map, outside it; drags that start off the picture.
+      {"boundaries D.vrm3 --arbitrary-clip --crop-drag 95,55:105,65", outside,
+       "varmolt boundaries: --crop-drag 95,55:105,65: the dialog \"Boundaries\" refused this value",
+       "--arbitrary-clip"},
+      {"boundaries D.vrm3 --arbitrary-clip --crop-drag 100,200:30,30", "",
+       "varmolt boundaries: --crop-drag 100,200:30,30: the first point is outside the cropping preview (200x200 "
+       "pixels)",
+       "refused"},
+      {"boundaries D.vrm3 --crop-drag -0.5,10:30,30", "",
+       "varmolt boundaries: --crop-drag -0.5,10:30,30: the first point is outside the cropping preview", "refused"},
   };
   for (const auto& row : kButtons) ExpectSaidOnce(row.arguments, row.alert, {row.said}, 2, "", {row.unsaid});
   // The rows a button acts on, and a parameter's title with its value, as given.

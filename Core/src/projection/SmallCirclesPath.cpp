@@ -167,14 +167,34 @@ int SmallCirclesPath::Crossings(const Spherical& p, const Spherical& q) const {
   return static_cast<int>(total);
 }
 
+namespace {
+
+// Whether the arc lies on the circle of that centre and radius (negative: the same
+// circle), to 1 % of the circle's smaller radius; the arc keeps the centre nearer its
+// points, the antipode for a radius beyond a quarter circle.
+bool OnCircle(const SmallCircle& arc, const Spherical& center, double radius) {
+  radius = std::fabs(radius);
+  const Vector3 c(center), a(arc.Center());
+  const bool antipode = c.Dot(a) < 0;
+  const double tolerance = 0.01 * std::fmin(radius, vrm::pi - radius);
+  return ((antipode ? c + a : c - a).Length() <= tolerance) &&
+         std::fabs(arc.Radius() - (antipode ? vrm::pi - radius : radius)) <= tolerance;
+}
+
+}  // namespace
+
 std::shared_ptr<SmallCirclesPath> FullCircle(const Spherical& center, vrm::Radians radius) {
   auto path = std::make_shared<SmallCirclesPath>();
   const auto geodesics = NewGeodesicsFromOrigin(center, kSphere);
   const EllipsoidalUnits r(radius);
   const Spherical north = geodesics->CoordinateAt(r, 0), east = geodesics->CoordinateAt(r, vrm::piHalf),
                   south = geodesics->CoordinateAt(r, vrm::pi), west = geodesics->CoordinateAt(r, 3 * vrm::piHalf);
-  path->push_back(SmallCircle(north, east, south));
-  path->push_back(SmallCircle(south, west, north));
+  const SmallCircle first(north, east, south), second(south, west, north);
+  // Points too close together fix no circle: what their arcs trace is another one.
+  for (const SmallCircle* arc : {&first, &second})
+    if (!OnCircle(*arc, center, radius)) throw SmallCircle::Error(SmallCircle::Error::eCoincidentPoints);
+  path->push_back(first);
+  path->push_back(second);
   return path;
 }
 

@@ -372,7 +372,8 @@ std::vector<ShownControl> DescribeWindow(const CoreUI::DialogController& control
     const UTF8String text = node                                         ? ControlText(*node)
                             : c.kind == CoreUI::WindowControlKind::kView ? controller.ViewState(c.outlet)
                                                                          : UTF8String();
-    ShownControl shown{c.outlet, c.kind, c.label, text, c.state, c.enabled, c.hidden, c.frame, {}, {}, -1, {}};
+    ShownControl shown{c.outlet, c.kind, c.label, text, c.state, c.enabled, c.hidden, c.frame, {}, {}, -1, {},
+                       nullptr};
     if (node && IsList(*node)) {
       const auto items = ShownItems(*node);
       for (std::size_t row = 0; row < items.size(); ++row) {
@@ -382,6 +383,7 @@ std::vector<ShownControl> DescribeWindow(const CoreUI::DialogController& control
       shown.scrolledRow = node->scrolledRow;
     }
     if (node) shown.loads = node->loads;
+    if (c.kind == CoreUI::WindowControlKind::kView) shown.picture = controller.ViewPicture(c.outlet);
     out.push_back(shown);
   }
   return out;

@@ -207,6 +207,7 @@ struct ShownControl {
   std::vector<int> selectedRows;
   int scrolledRow = -1;            // the row last scrolled into view
   std::vector<WebViewLoad> loads;  // a web view's, oldest first
+  std::shared_ptr<cairo_surface_t> picture;  // a view's last drawing, when it draws one
 };
 struct ShownWindow {
   UTF8String nibName, title;

@@ -145,10 +145,12 @@ void RangeStateView::MouseUp() {
 }
 
 std::string RangeStateView::Describe() const {
-  char text[160];
-  std::snprintf(text, sizeof text, "%s mode %d width %g height %g zoom %d",
+  const Rect2& crop = fHelper->GetCropRect();
+  char text[256];
+  std::snprintf(text, sizeof text, "%s mode %d width %g height %g zoom %d crop %.17g %.17g %.17g %.17g",
                 fShownText.empty() && fPicture ? "preview" : fShownText.c_str(), fHelper->GetCroppingMode(),
-                fHelper->GetConstrainedWidth(), fHelper->GetConstrainedHeight(), fHelper->GetZoomToCropRect() ? 1 : 0);
+                fHelper->GetConstrainedWidth(), fHelper->GetConstrainedHeight(), fHelper->GetZoomToCropRect() ? 1 : 0,
+                crop.x0, crop.y0, crop.x1, crop.y1);
   return text;
 }
 

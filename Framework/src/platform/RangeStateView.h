@@ -56,8 +56,8 @@ class RangeStateView {
   void MouseDown(double x, double y);
   void MouseDragged(double x, double y);
   void MouseUp();
-  // "TEXT|preview mode M width W height H zoom Z": what the last drawing showed and the
-  // helper's cropping settings.
+  // "TEXT|preview mode M width W height H zoom Z crop X0 Y0 X1 Y1": what the last
+  // drawing showed and the helper's cropping settings and rectangle.
   std::string Describe() const;
 
   // "press X Y", "drag X Y", "release"; "wait" serves the run loop (modal timers

@@ -14,6 +14,8 @@
 
 #include "UTFString.h"
 
+typedef struct _cairo_surface cairo_surface_t;
+
 namespace CoreUI {
 
 // kView: a plain view that holds others (it has no backend control).
@@ -95,6 +97,12 @@ class DialogController {
   virtual UTF8String ViewState(const UTF8String& view) const {
     (void)view;
     return UTF8String();
+  }
+  // What such a view draws, as a picture (cairo's ARGB32) for the records; null when
+  // it draws none.
+  virtual std::shared_ptr<cairo_surface_t> ViewPicture(const UTF8String& view) const {
+    (void)view;
+    return nullptr;
   }
   // Presses a check box only when its state is not yet the one asked for.
   bool Check(const UTF8String& outletOrLabel, bool on);

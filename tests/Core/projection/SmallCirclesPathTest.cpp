@@ -36,6 +36,17 @@ TEST(SmallCirclesPath, FullCircleCrossings) {
   EXPECT_EQ(circle->Crossings(D(20, -10), CoordinateAt(D(20, 0), EllipsoidalUnits(0.2), vrm::piHalf, Moduli(0, 1))), 0);
 }
 
+// Circles whose points lie too close together to fix them are refused, not traced as
+// some other circle; wide circles and a negative radius are taken.
+TEST(SmallCirclesPath, FullCircleOfPointsTooClose) {
+  for (const double degrees : {1e-3, 1.0, 30.0, 90.0, 100.0, 170.0, -15.0})
+    EXPECT_EQ(FullCircle(D(40, 10), degrees * kDeg)->Arcs().size(), 2u) << degrees;
+  EXPECT_EQ(FullCircle(D(40, 10), 1e-3 * kDeg)->Crossings(D(40, 10), D(41, 10)), 1);
+  for (const double degrees : {1e-4, 1e-10, 1e-12, 1e-13, 1e-300})
+    EXPECT_EQ(MessageOf([&] { FullCircle(D(40, 10), degrees * kDeg); }), "SmallCircle::Error: coincident points")
+        << degrees;
+}
+
 TEST(SmallCirclesPath, ErrorsAndTexts) {
   SmallCirclesPath open;
   open.push_back(SmallCircle(D(0, 0), D(5, 5), D(10, 0)));

@@ -43,7 +43,7 @@ class BoundariesController : public CoreUI::DialogController,
         input(input),
         output(output),
         earthGL(400, 200),
-        rangeState(200, 200) {
+        rangeState(Platform::kCroppingPreviewPixels, Platform::kCroppingPreviewPixels) {
     const ProjectionCenter origin(vrm::Latitude(0), vrm::Longitude(0), vrm::Radians(0));
     cpp = std::make_unique<Record>();
     cpp->helper = std::make_unique<Helper>(input->naturalBoundary, input->userPath,
@@ -188,6 +188,11 @@ class BoundariesController : public CoreUI::DialogController,
     if (view.Units() == "earthGL") return UTF8String(earthGL.Describe());
     if (view.Units() == "rangeState") return UTF8String(rangeState.Describe());
     return UTF8String();
+  }
+
+  std::shared_ptr<cairo_surface_t> ViewPicture(const UTF8String& view) const override {
+    if (view.Units() != "rangeState" || !rangeState.Picture()) return nullptr;
+    return std::shared_ptr<cairo_surface_t>(cairo_surface_reference(rangeState.Picture()), cairo_surface_destroy);
   }
 
   void OkPress() override {
