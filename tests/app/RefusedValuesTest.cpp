@@ -280,6 +280,34 @@ TEST_F(RefusedValues, DeclinedWarningsRefuseTheJob) {
   fs::remove_all(sFolder / "config");
 }
 
+// --yes answers the resolution questions, and no other: the map is made.
+TEST_F(RefusedValues, YesAnswersTheResolutionQuestions) {
+  const fs::path copy = sFolder / "Y.vrm3";
+  for (const auto& [arguments, question] : std::vector<std::pair<std::string, std::string>>{
+           {"nominal-scale Y.vrm3 --preserve-map --scale-ratio-denominator 50000000", "Low Resolution Warning"},
+           {"map-size Y.vrm3 --preserve-map --resolution 0.05", "Low Resolution Warning"},
+           {"map-size Y.vrm3 --preserve-other-value --resolution 300", "High Resolution Warning"}}) {
+    fs::copy_file(sFolder / "D.vrm3", copy, fs::copy_options::overwrite_existing);
+    const std::string before = FileBytes(copy);
+    std::string output;
+    EXPECT_EQ(Run(arguments, output), 2) << arguments << ":\n" << output;
+    EXPECT_NE(output.find("\"" + question + "\" was answered No: nothing was changed"), std::string::npos) << output;
+    EXPECT_EQ(FileBytes(copy), before) << arguments;
+    EXPECT_EQ(Run(arguments + " --yes", output), 0) << arguments << ":\n" << output;
+    EXPECT_NE(output.find(question), std::string::npos) << output;  // asked, and answered
+    EXPECT_NE(FileBytes(copy), before) << arguments;
+  }
+  const fs::path settings = sFolder / "config" / "Preferences/Orvelstrande/Varmolt/Version 3";
+  fs::create_directories(settings);
+  std::ofstream(settings / "specialsettings.xml")
+      << "<specialsettings><map warn_above_percent_of_physical_memory=\"0.0000001\" /></specialsettings>";
+  ExpectRefused("map-size D.vrm3 --resolution-unit-of-measure pixels/point --resolution 2 --yes",
+                {"\"Map Size Warning\" was answered No: nothing was changed"},
+                "XDG_CONFIG_HOME='" + (sFolder / "config").string() + "' ");
+  fs::remove_all(sFolder / "config");
+  fs::remove(copy);
+}
+
 TEST_F(RefusedValues, MissingOrUnsuitableInputs) {
   fs::create_directories(sFolder / "folder");
   ExpectRefused("coverage-report /nonexistent rep.txt", {"BASE: there is no folder /nonexistent"});
