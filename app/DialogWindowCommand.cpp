@@ -302,12 +302,14 @@ bool DialogWindowCommand::AddSteps(const Outlet& o, const std::vector<std::strin
       steps.back().given = value;  // the button acts on the rows given
       break;
     case Outlet::kCoverage: {
+      // With rows, each step is named by the value as given.
       std::string rows, path = value.Units();
-      if (RowsAndRest(value.Units(), rows, path)) steps.push_back(DialogStep::SelectRows(kDatabaseRows, UTF8String(rows)));
+      const bool selects = RowsAndRest(value.Units(), rows, path);
+      if (selects) steps.push_back(DialogStep::SelectRows(kDatabaseRows, UTF8String(rows)));
       steps.push_back(DialogStep::Press(outlet));
-      steps.back().given = value;
       steps.push_back(DialogStep::Gesture(UTF8String("tree"), UTF8String("select " + path)));
-      steps.back().given = value;
+      if (selects)
+        for (std::size_t i = steps.size() - 3; i < steps.size(); ++i) steps[i].given = value;
       steps.push_back(DialogStep::Okay());
       break;
     }

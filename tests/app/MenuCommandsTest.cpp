@@ -37,6 +37,7 @@
 #include "DocumentController.h"
 #include "Framework/MapRenderingFixtures.h"
 #include "Framework/NewMapFixtures.h"
+#include "Framework/PlacedImageFixtures.h"
 #include "Graticule.h"
 #include "LineStyles.h"
 #include "MapPageItemWait.h"
@@ -538,34 +539,15 @@ TEST_F(MapSettingCommands, DatabasesTakeTheirStepsInOrder) {
                 "varmolt databases: --up 0: the dialog \"Databases\" has no enabled button \"up\"");
 }
 
-namespace {
-
-// A plate carrée image: an 8-bit RGB TIFF twice as wide as high, of one colour.
-void WritePlateCarreeImage(const std::string& path) {
-  TIFF* tiff = TIFFOpen(path.c_str(), "w");
-  ASSERT_TRUE(tiff);
-  const uint32_t width = 16, height = 8;
-  TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, width);
-  TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, height);
-  TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
-  TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
-  TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
-  TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-  TIFFSetField(tiff, TIFFTAG_ROWSPERSTRIP, height);
-  std::vector<unsigned char> row(width * 3);
-  for (uint32_t x = 0; x < width; ++x) row[3 * x] = 200, row[3 * x + 1] = 40, row[3 * x + 2] = 40;
-  for (uint32_t y = 0; y < height; ++y) ASSERT_EQ(TIFFWriteScanline(tiff, row.data(), y), 1);
-  TIFFClose(tiff);
-}
-
-}  // namespace
-
 // Each button of the databases dialog on the rows given: the rows say what it did, and
 // the map draws what its active databases hold.
 TEST_F(MapSettingCommands, DatabasesButtonsOnTheRowsGiven) {
   const std::string coast = Path("coast.smsb"), image = Path("image.tif");
   fs::copy_file(kCoastlines, coast, fs::copy_options::overwrite_existing);
-  WritePlateCarreeImage(image);
+  // A plate carrée image: twice as wide as high.
+  const std::string made = PlacedImageFixtures::GrayTIFF("databases-image-" + std::to_string(getpid()) + ".tif", 16, 8);
+  fs::copy_file(made, image, fs::copy_options::overwrite_existing);
+  fs::remove(made);
   ASSERT_EQ(Varmolt("databases Settings.vrm3 --select 0 --add-any '" + coast + "' '" + image + "'"), 0);
   // The rows the listing prints, index and text.
   const auto rows = [] {
