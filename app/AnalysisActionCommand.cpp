@@ -40,7 +40,7 @@ void AnalysisActionCommand::Define(CLI::App& app) {
   for (std::size_t i = 0; i < fControls.size(); ++i)
     fGiven.Add(app, fControls[i].option, int(i), fControls[i].kind == Control::kPress ? 0 : 1, fControls[i].help,
                "VALUE");
-  if (!fYesTo.empty()) CommandLine::AddYes(app, fYes, fYesTo);
+  if (!fYesTo.empty()) CommandLine::AddYes(app, fYesTo);
 }
 
 bool AnalysisActionCommand::Prepare() {
@@ -69,7 +69,6 @@ int AnalysisActionCommand::Run() {
   } else {
     CommandLine::ForgetShown();
   }
-  if (fYes) CommandLine::AnswerYes(fYesTo);
   bool written = true;
   const std::vector<std::string> outputs = Outputs();
   // The output as its line names it: a folder without the "/" that marks it.

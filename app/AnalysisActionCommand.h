@@ -56,6 +56,5 @@ class AnalysisActionCommand : public CommandLine::ItemsCommand {
   std::function<bool(VrmDocumentView&)> fAction;  // false: nothing was written
   std::vector<Control> fControls;
   std::vector<std::string> fYesTo;
-  bool fYes = false;
   CommandLine::InOrder fGiven;
 };

@@ -26,8 +26,9 @@ class DatabasesCommand : public DialogWindowCommand {
   }
 };
 
-const CommandLine::Registration kRegistration{{"databases", CommandLine::Group::kMapDialogs,
-                                               "add, remove, reorder, show, hide or relink the chosen maps' databases, or list them",
-                                               &CommandLine::Make<DatabasesCommand>}};
+const CommandLine::Registration kRegistration{
+    {"databases", CommandLine::Group::kMapDialogs,
+     "add, remove, reorder, show, hide or relink the chosen maps' databases, or list them",
+     &CommandLine::Make<DatabasesCommand>}};
 
 }  // namespace

@@ -87,7 +87,8 @@ const char* Help(Outlet::Kind kind) {
     case Outlet::kCoverage:
       return "the rows (\"I,J\") before an \"=\" selected (else those selected before), then the coverage's "
              "style path after it picked in the dialog of the button";
-    case Outlet::kRelink: return "the row (\"I\") selected, then the file after the \"=\" answering the open panel of the button";
+    case Outlet::kRelink:
+      return "the row (\"I\") selected, then the file after the \"=\" answering the open panel of the button";
     case Outlet::kAssignDatum: return "the rows (\"I,J\") selected before pressing the datum dialog's button";
   }
   return "";
@@ -227,7 +228,7 @@ std::string DialogWindowCommand::MissingFields(const Platform::ShownWindow& wind
 void DialogWindowCommand::Define(CLI::App& app) {
   if (fRuns != Runs::kNewMapDefaults) AddDocumentAndSelection(app);
   if (fRuns == Runs::kPaste) CommandLine::AddItem(app, "--from", fFrom, "the page item whose attributes are copied")->required();
-  if (fRuns != Runs::kNewMapDefaults) CommandLine::AddYes(app, fYes, CommandLine::kResolutionQuestions);
+  if (fRuns != Runs::kNewMapDefaults) CommandLine::AddYes(app, CommandLine::kResolutionQuestions);
   for (std::size_t i = 0; i < fOutlets.size(); ++i) {
     const Outlet& o = fOutlets[i];
     const std::string help = std::string(Help(o.kind)) + " " + o.outlet;
@@ -367,7 +368,6 @@ int DialogWindowCommand::Run() {
     if (o.kind == Outlet::kText) fields[o.outlet] = o.option;
   CommandLine::QueueSteps(steps, std::move(fields));
   for (const auto& paths : fOpenPanels) Platform::QueueOpenPanelAnswer(paths);
-  if (fYes) CommandLine::AnswerYes(CommandLine::kResolutionQuestions);
   // The databases dialog reports a file it cannot take at once and stays open, as the
   // custom boundaries dialog does a boundary file it cannot read: that refuses the command.
   const bool readsFiles = std::any_of(Given().begin(), Given().end(), [this](const CommandLine::Occurrence& given) {

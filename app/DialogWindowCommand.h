@@ -87,7 +87,6 @@ class DialogWindowCommand : public CommandLine::ItemsCommand {
   CommandLine::InOrder fGiven;
   unsigned fFrom = 0;
   std::vector<std::vector<UTF8String>> fOpenPanels;  // answered in order
-  bool fYes = false;  // the resolution questions answered Yes
   std::string fAssignedDatum;  // the datum dialog's pop-up item, for kAssignDatum
   std::vector<std::string> fRelinks;  // the kRelink values given, in order
   // The relink the dialog could not make (its alert said why): the line that names it;

@@ -152,15 +152,16 @@ void ChoicesFirst(std::vector<DialogStep>& steps) {
 
 const std::vector<std::string> kResolutionQuestions{"Low Resolution Warning", "High Resolution Warning"};
 
-CLI::Option* AddYes(CLI::App& app, bool& yes, const std::vector<std::string>& questions) {
+CLI::Option* AddYes(CLI::App& app, const std::vector<std::string>& questions) {
   std::vector<std::string> quoted;
   for (const std::string& question : questions) quoted.push_back("\"" + question + "\"");
-  return app.add_flag("--yes", yes,
-                      "answer Yes to " + Listed(quoted, " and ") + " (No without it, unless asked at a terminal)");
-}
-
-void AnswerYes(const std::vector<std::string>& questions) {
-  for (const std::string& question : questions) Platform::AnswerAlertsWith(UTF8String(question), UTF8String("Yes"));
+  return app.add_flag_callback(
+      "--yes",
+      [questions] {
+        for (const std::string& question : questions)
+          Platform::AnswerAlertsWith(UTF8String(question), UTF8String("Yes"));
+      },
+      "answer Yes to " + Listed(quoted, " and ") + " (No without it, unless asked at a terminal)");
 }
 
 }  // namespace CommandLine

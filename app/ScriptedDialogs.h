@@ -64,10 +64,8 @@ void ChoicesFirst(std::vector<DialogStep>& steps);
 // The questions of the map-size checks that a new map's resolution asks: one too low
 // or too high for its use.
 extern const std::vector<std::string> kResolutionQuestions;
-// --yes, which answers Yes to the questions (alerts by their message) and to no other
-// alert; its help names them.
-CLI::Option* AddYes(CLI::App& app, bool& yes, const std::vector<std::string>& questions);
-// After --yes: the questions answer Yes, without asking, for the rest of the run.
-void AnswerYes(const std::vector<std::string>& questions);
+// --yes, which answers Yes to the questions (alerts by their message) for the rest of
+// the run, without asking, and to no other alert; its help names them.
+CLI::Option* AddYes(CLI::App& app, const std::vector<std::string>& questions);
 
 }  // namespace CommandLine

@@ -603,16 +603,17 @@ TEST_F(MapSettingCommands, DatabasesButtonsOnTheRowsGiven) {
   EXPECT_EQ(database(0).coveragePath.Units(), coverage);
 
   // Buttons the rows leave disabled, and a relink of more than one row.
+  const auto disabled = [](const std::string& given, const std::string& button) {
+    return given + ": the dialog \"Databases\" has no enabled button \"" + button + "\"";
+  };
   for (const auto& [options, reason] : std::vector<std::pair<std::string, std::string>>{
-           {"--activate 0", "--activate 0: the dialog \"Databases\" has no enabled button \"activate\""},
-           {"--deactivate 1 --deactivate 1", "--deactivate 1: the dialog \"Databases\" has no enabled button \"deactivate\""},
-           {"--enable-filtering 0", "--enable-filtering 0: the dialog \"Databases\" has no enabled button \"enableFiltering\""},
-           {"--remove-assigned-datum 0,1", "--remove-assigned-datum 0,1: the dialog \"Databases\" has no enabled button "
-                                           "\"removeAssignedDatum\""},
-           {"--revert-coverage 0", "--revert-coverage 0: the dialog \"Databases\" has no enabled button \"revertCoverage\""},
-           {"--down 1", "--down 1: the dialog \"Databases\" has no enabled button \"down\""},
-           {"--assign-coverage 1=Coverage", "--assign-coverage 1=Coverage: the dialog \"Databases\" has no enabled button "
-                                            "\"assignCoverage\""},
+           {"--activate 0", disabled("--activate 0", "activate")},
+           {"--deactivate 1 --deactivate 1", disabled("--deactivate 1", "deactivate")},
+           {"--enable-filtering 0", disabled("--enable-filtering 0", "enableFiltering")},
+           {"--remove-assigned-datum 0,1", disabled("--remove-assigned-datum 0,1", "removeAssignedDatum")},
+           {"--revert-coverage 0", disabled("--revert-coverage 0", "revertCoverage")},
+           {"--down 1", disabled("--down 1", "down")},
+           {"--assign-coverage 1=Coverage", disabled("--assign-coverage 1=Coverage", "assignCoverage")},
            {"--relink 0,1=" + coast, "--relink: \"0,1=" + coast + "\" is not ROW=PATH"},
            {"--assigned-datum Tokyo", "--assigned-datum requires --assign-datum"}})
     ExpectRefused("databases Settings.vrm3 --select 0 " + options, "varmolt databases: " + reason);

@@ -292,10 +292,19 @@ TEST_F(RefusedValues, YesAnswersTheResolutionQuestions) {
     std::string output;
     EXPECT_EQ(Run(arguments, output), 2) << arguments << ":\n" << output;
     EXPECT_NE(output.find("\"" + question + "\" was answered No: nothing was changed"), std::string::npos) << output;
-    EXPECT_EQ(FileBytes(copy), before) << arguments;
+    EXPECT_TRUE(FileBytes(copy) == before) << arguments << ": Y.vrm3 changed";
     EXPECT_EQ(Run(arguments + " --yes", output), 0) << arguments << ":\n" << output;
     EXPECT_NE(output.find(question), std::string::npos) << output;  // asked, and answered
-    EXPECT_NE(FileBytes(copy), before) << arguments;
+    EXPECT_TRUE(FileBytes(copy) != before) << arguments << ": Y.vrm3 unchanged";
+  }
+  // A map beyond the limits asks again at each change, whatever dialog makes it.
+  {
+    const std::string arguments = "graticule Y.vrm3 --latitude-spacing 30", before = FileBytes(copy);
+    std::string output;
+    EXPECT_EQ(Run(arguments, output), 2) << output;
+    EXPECT_NE(output.find("\"High Resolution Warning\" was answered No"), std::string::npos) << output;
+    EXPECT_EQ(Run(arguments + " --yes", output), 0) << output;
+    EXPECT_TRUE(FileBytes(copy) != before) << arguments << ": Y.vrm3 unchanged";
   }
   const fs::path settings = sFolder / "config" / "Preferences/Orvelstrande/Varmolt/Version 3";
   fs::create_directories(settings);
