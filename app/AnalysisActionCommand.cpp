@@ -1,16 +1,46 @@
 #include "AnalysisActionCommand.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <optional>
 
+#include "AnalysisDialogs.h"
 #include "ErrorMessages.h"
 #include "FileFailures.h"
+#include "MapPageItem.h"
 #include "Platform.h"
+
+void PrintBlendDifferences(const VrmDocumentView& view, double p) {
+  const BlendMaps maps = BlendMapsOf(view.GetSelection());
+  if (!maps.first) return;
+  const BlendDifferenceLists lists = ListBlendDifferences(maps.first, maps.second, p);
+  std::vector<std::shared_ptr<ModelObject>> items;
+  DocumentCommands::ChosenItems(view.GetModel(), {}, items);
+  const auto print = [&items](const std::shared_ptr<MapPageItem>& map, const std::vector<UTF8String>& problems,
+                              const std::vector<UTF8String>& others) {
+    const auto at = std::find_if(items.begin(), items.end(), [&map](const std::shared_ptr<ModelObject>& item) {
+      return std::dynamic_pointer_cast<MapPageItem>(item) == map;
+    });
+    std::printf("Page item %zu:\n", std::size_t(at - items.begin()));
+    // A sentence of several lines stays so; one that ends without a line break gets one.
+    const auto sentence = [](const char* mark, const UTF8String& text) {
+      const std::string& units = text.Units();
+      std::printf("%s%s%s", mark, units.c_str(), !units.empty() && units.back() == '\n' ? "" : "\n");
+    };
+    for (const UTF8String& text : problems) sentence("! ", text);
+    for (const UTF8String& text : others) sentence("", text);
+  };
+  print(maps.first, lists.firstProblems, lists.firstOthers);
+  print(maps.second, lists.secondProblems, lists.secondOthers);
+  std::fflush(stdout);
+}
 
 void AnalysisActionCommand::Define(CLI::App& app) {
   AddDocumentAndSelection(app);
   for (std::size_t i = 0; i < fControls.size(); ++i)
     fGiven.Add(app, fControls[i].option, int(i), fControls[i].kind == Control::kPress ? 0 : 1, fControls[i].help,
                "VALUE");
+  if (!fYesTo.empty()) CommandLine::AddYes(app, fYesTo);
 }
 
 bool AnalysisActionCommand::Prepare() {

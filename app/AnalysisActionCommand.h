@@ -7,6 +7,12 @@
 #include "ScriptedDialogs.h"
 #include "VrmDocumentView.h"
 
+// What the blend dialogs show under each of the two selected maps before OK, at weight
+// P, on standard output: a heading naming the map's page item, then what prevents a
+// sensible blend, each marked "! ", then the other differences, each as the report
+// words it.
+void PrintBlendDifferences(const VrmDocumentView& view, double p);
+
 class AnalysisActionCommand : public CommandLine::ItemsCommand {
  public:
   typedef bool (VrmDocumentView::*Enabled)() const;
@@ -18,9 +24,14 @@ class AnalysisActionCommand : public CommandLine::ItemsCommand {
     Kind kind;
     const char* help;
   };
+  // yesTo: the questions (alert messages) that --yes answers; no --yes without them.
   AnalysisActionCommand(const char* refusal, Enabled enabled, std::function<bool(VrmDocumentView&)> action,
-                        std::vector<Control> controls)
-      : fRefusal(refusal), fEnabled(enabled), fAction(std::move(action)), fControls(std::move(controls)) {}
+                        std::vector<Control> controls, std::vector<std::string> yesTo = {})
+      : fRefusal(refusal),
+        fEnabled(enabled),
+        fAction(std::move(action)),
+        fControls(std::move(controls)),
+        fYesTo(std::move(yesTo)) {}
   void Define(CLI::App& app) override;
   int Run() override;
 
@@ -44,5 +55,6 @@ class AnalysisActionCommand : public CommandLine::ItemsCommand {
   Enabled fEnabled;
   std::function<bool(VrmDocumentView&)> fAction;  // false: nothing was written
   std::vector<Control> fControls;
+  std::vector<std::string> fYesTo;
   CommandLine::InOrder fGiven;
 };

@@ -1,7 +1,8 @@
-// varmolt databases DOC [--select I,J] [--add-any PATH...] [--remove ROWS] [--up ROWS]
-// [--assign-coverage PATH]: the Databases dialog on the chosen maps, its buttons in the
-// order given (ROWS "I,J" of the list). Without options it prints the map's databases,
-// a row a line with its index.
+// varmolt databases DOC [--select I,J] [--add-any PATH...] [--activate ROWS] [--remove ROWS]
+// [--up ROWS] [--relink ROW=PATH] [--assign-datum ROWS [--assigned-datum NAME]]
+// [--assign-coverage [ROWS=]PATH] ...: the Databases dialog on the chosen maps, its
+// buttons in the order given, each on the rows given (ROWS "I,J" of the list). Without
+// options it prints the map's databases, a row a line with its index.
 #include <cstdio>
 
 #include "DialogWindowCommand.h"
@@ -25,8 +26,9 @@ class DatabasesCommand : public DialogWindowCommand {
   }
 };
 
-const CommandLine::Registration kRegistration{{"databases", CommandLine::Group::kMapDialogs,
-                                               "add, remove or reorder the chosen maps' databases, or list them",
-                                               &CommandLine::Make<DatabasesCommand>}};
+const CommandLine::Registration kRegistration{
+    {"databases", CommandLine::Group::kMapDialogs,
+     "add, remove, reorder, show, hide or relink the chosen maps' databases, or list them",
+     &CommandLine::Make<DatabasesCommand>}};
 
 }  // namespace

@@ -15,6 +15,8 @@ namespace DialogWindows {
 
 namespace {
 
+const UTF8String kDatabaseRows("mapDatabases");
+
 // "northPolePrimaryPrune" as "--north-pole-primary-prune".
 std::string Kebab(const std::string& outlet) {
   std::string option = "--";
@@ -82,7 +84,12 @@ const char* Help(Outlet::Kind kind) {
     case Outlet::kGesture: return "\"R G B A\" (0 to 1) given to the colour well";
     case Outlet::kOpenFiles: return "the files the open panel of the button answers";
     case Outlet::kSelectedRows: return "the rows (\"I,J\") selected in the list before pressing the button";
-    case Outlet::kCoverage: return "the coverage's style path picked in the dialog of the button";
+    case Outlet::kCoverage:
+      return "the rows (\"I,J\") before an \"=\" selected (else those selected before), then the coverage's "
+             "style path after it picked in the dialog of the button";
+    case Outlet::kRelink:
+      return "the row (\"I\") selected, then the file after the \"=\" answering the open panel of the button";
+    case Outlet::kAssignDatum: return "the rows (\"I,J\") selected before pressing the datum dialog's button";
   }
   return "";
 }
@@ -92,13 +99,26 @@ const char* Type(Outlet::Kind kind) {
     case Outlet::kOnOff: return "on|off";
     case Outlet::kProjection: return "NAME";
     case Outlet::kCustomFile: return "FILE.xml";
-    case Outlet::kStylePath:
-    case Outlet::kCoverage: return "PATH";
+    case Outlet::kStylePath: return "PATH";
+    case Outlet::kCoverage: return "[ROWS=]PATH";
+    case Outlet::kRelink: return "ROW=PATH";
     case Outlet::kGesture: return "\"R G B A\"";
     case Outlet::kOpenFiles: return "PATH...";
-    case Outlet::kSelectedRows: return "ROWS";
+    case Outlet::kSelectedRows:
+    case Outlet::kAssignDatum: return "ROWS";
     default: return "TEXT";
   }
+}
+
+// "I,J=PATH" as the rows "I,J" and the rest, when the text before the first "=" is a
+// list of rows; false for any other text.
+bool RowsAndRest(const std::string& value, std::string& rows, std::string& rest) {
+  const std::size_t equals = value.find('=');
+  DocumentCommands::ItemIndices indices;
+  if (equals == std::string::npos || !CommandLine::ParseIndices(value.substr(0, equals), indices)) return false;
+  rows = value.substr(0, equals);
+  rest = value.substr(equals + 1);
+  return true;
 }
 
 }  // namespace
@@ -167,8 +187,13 @@ std::vector<Outlet> LineStylesOutlets() {
          Needing(Outlets(Outlet::kPress, {"clear=definition_clear_button"}), "--path");
 }
 
+// Every button of the databases dialog but Add Installed, Add User and Add Recent, which
+// --add-any stands for with a full path.
 std::vector<Outlet> DatabasesOutlets() {
-  return Outlets(Outlet::kOpenFiles, {"addAny"}) + Outlets(Outlet::kSelectedRows, {"remove", "up"}) +
+  return Outlets(Outlet::kOpenFiles, {"addAny"}) +
+         Outlets(Outlet::kSelectedRows, {"activate", "deactivate", "remove", "up", "down", "enableFiltering",
+                                         "disableFiltering", "removeAssignedDatum", "revertCoverage"}) +
+         Outlets(Outlet::kRelink, {"relink"}) + Outlets(Outlet::kAssignDatum, {"assignDatum"}) +
          Outlets(Outlet::kCoverage, {"assignCoverage"});
 }
 
@@ -206,6 +231,7 @@ std::string DialogWindowCommand::MissingFields(const Platform::ShownWindow& wind
 void DialogWindowCommand::Define(CLI::App& app) {
   if (fRuns != Runs::kNewMapDefaults) AddDocumentAndSelection(app);
   if (fRuns == Runs::kPaste) CommandLine::AddItem(app, "--from", fFrom, "the page item whose attributes are copied")->required();
+  if (fRuns != Runs::kNewMapDefaults) CommandLine::AddYes(app, CommandLine::kResolutionQuestions);
   for (std::size_t i = 0; i < fOutlets.size(); ++i) {
     const Outlet& o = fOutlets[i];
     const std::string help = std::string(Help(o.kind)) + " " + o.outlet;
@@ -213,6 +239,20 @@ void DialogWindowCommand::Define(CLI::App& app) {
     CLI::Option* option = fGiven.Add(app, o.option, int(i), count, help, Type(o.kind));
     if (o.kind == Outlet::kOnOff) option->check(CommandLine::ChoiceType({"on", "off"}).Check());
     if (o.kind == Outlet::kGesture) option->check(ColourType().Check());
+    if (o.kind == Outlet::kRelink)
+      option->check([](const std::string& text) {
+        std::string row, path;
+        unsigned index = 0;
+        return RowsAndRest(text, row, path) && Parsing::Unsigned(UTF8String(row), index) && !path.empty()
+                   ? std::string()
+                   : "\"" + text + "\" is not ROW=PATH";
+      });
+    if (o.kind == Outlet::kAssignDatum)
+      CommandLine::AddText(app, "--assigned-datum", fAssignedDatum, "NAME",
+                           ("the datum pop-up's item (as datum --datum takes it) that the datum dialog of " + o.option +
+                            " answers; without it the dialog's datum is kept")
+                               .c_str())
+          ->needs(option);
   }
 }
 
@@ -261,17 +301,54 @@ bool DialogWindowCommand::AddSteps(const Outlet& o, const std::vector<std::strin
       fOpenPanels.emplace_back(values.begin(), values.end());
       break;
     case Outlet::kSelectedRows:
-      steps.push_back(DialogStep::SelectRows(UTF8String("mapDatabases"), value));
+      steps.push_back(DialogStep::SelectRows(kDatabaseRows, value));
       steps.push_back(DialogStep::Press(outlet));
       steps.back().given = value;  // the button acts on the rows given
       break;
-    case Outlet::kCoverage:
+    case Outlet::kCoverage: {
+      // With rows, each step is named by the value as given.
+      std::string rows, path = value.Units();
+      const bool selects = RowsAndRest(value.Units(), rows, path);
+      if (selects) steps.push_back(DialogStep::SelectRows(kDatabaseRows, UTF8String(rows)));
       steps.push_back(DialogStep::Press(outlet));
-      steps.push_back(DialogStep::Gesture(UTF8String("tree"), UTF8String("select " + value.Units())));
+      steps.push_back(DialogStep::Gesture(UTF8String("tree"), UTF8String("select " + path)));
+      if (selects)
+        for (std::size_t i = steps.size() - 3; i < steps.size(); ++i) steps[i].given = value;
+      steps.push_back(DialogStep::Okay());
+      break;
+    }
+    case Outlet::kRelink: {
+      std::string row, path;
+      RowsAndRest(value.Units(), row, path);
+      steps.push_back(DialogStep::SelectRows(kDatabaseRows, UTF8String(row)));
+      steps.push_back(DialogStep::Press(outlet));
+      steps.back().given = value;
+      fOpenPanels.push_back({UTF8String(path)});
+      fRelinks.push_back(CommandLine::GivenValue(o.option, value.Units()));
+      break;
+    }
+    case Outlet::kAssignDatum:
+      steps.push_back(DialogStep::SelectRows(kDatabaseRows, value));
+      steps.push_back(DialogStep::Press(outlet));
+      steps.back().given = value;
+      if (!fAssignedDatum.empty())
+        steps.push_back(CommandLine::Named(DialogStep::Choose(UTF8String("datum"), UTF8String(fAssignedDatum)),
+                                           "--assigned-datum"));
       steps.push_back(DialogStep::Okay());
       break;
   }
   return true;
+}
+
+std::string DialogWindowCommand::FailedRelink(const std::vector<Platform::ShownOpenPanel>& panels) const {
+  std::size_t relinks = 0;
+  for (const Platform::ShownOpenPanel& panel : panels)
+    if (panel.request.title.Units() == "Relink") ++relinks;
+  // The dialog ends at the alert of a relink that fails: its panel is the last shown.
+  if (relinks == 0 || relinks > fRelinks.size() || panels.back().request.title.Units() != "Relink" ||
+      panels.back().paths.empty() || !CommandLine::ErrorAlertShown())
+    return std::string();
+  return fRelinks[relinks - 1] + ": the dialog \"Databases\" could not relink the database to this file";
 }
 
 void DialogWindowCommand::Finish(std::vector<DialogStep>& steps) { steps.push_back(DialogStep::Okay()); }
@@ -285,7 +362,8 @@ int DialogWindowCommand::Run() {
     const std::size_t from = steps.size();
     if (!AddSteps(o, given.values, steps))
       return o.kind == Outlet::kCustomFile ? CommandLine::kFailed : CommandLine::kRefused;
-    for (std::size_t i = from; i < steps.size(); ++i) CommandLine::NameStep(steps[i], o.option, o.needs);
+    for (std::size_t i = from; i < steps.size(); ++i)
+      if (steps[i].option.empty()) CommandLine::NameStep(steps[i], o.option, o.needs);
   }
   Finish(steps);
   CommandLine::FieldOptions fields;
@@ -299,6 +377,7 @@ int DialogWindowCommand::Run() {
     return fOutlets[given.tag].kind == Outlet::kCustomFile;
   });
   if (!fOpenPanels.empty() || readsFiles) Platform::SetErrorsEndDialogSteps(true);
+  Platform::TakeShownOpenPanels();
 
   // The windows the action showed; confirmed with every value as it opened, the
   // document is left as it was.
@@ -326,8 +405,13 @@ int DialogWindowCommand::Run() {
       break;
   }
   for (Platform::ShownWindow& window : Platform::TakeShownWindows()) windows.push_back(window);
-  if (status == CommandLine::kSucceeded && !windows.empty() && Refused(windows.back()))
+  if (status == CommandLine::kSucceeded && !windows.empty() && Refused(windows.back())) {
     if (const std::string missing = MissingFields(windows.back()); !missing.empty()) return Refuse(missing);
+    if (const std::string relink = FailedRelink(Platform::TakeShownOpenPanels()); !relink.empty()) {
+      Platform::TakeRefusedDialogSteps();
+      return Refuse(relink);
+    }
+  }
   status = CommandLine::DialogVerdict(*this, status, windows.empty() || !Refused(windows.back()), "",
                                       windows.empty() ? std::string() : windows.back().title.Units());
   // The values typed, for a map they would make that cannot be made.

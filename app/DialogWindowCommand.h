@@ -2,7 +2,8 @@
 // The commands that stand in for the view's dialog windows and the new-map defaults'
 // dialogs: each option names an outlet of the dialog (in kebab case); text options are
 // typed, choices chosen, check boxes set on or off and buttons pressed, in the order
-// given, then OK.
+// given, then OK. A command on maps takes --yes for the resolution questions of the
+// maps it changes.
 #include <string>
 #include <vector>
 
@@ -27,7 +28,12 @@ struct Outlet {
     kGesture,      // handed to a view ("R G B A" to a colour well)
     kOpenFiles,    // the button pressed and its open panel answered with the paths
     kSelectedRows, // the table's rows ("I,J") selected and the button pressed
-    kCoverage      // the button pressed and the style path picked in the dialog it opens
+    kCoverage,     // [ROWS=]PATH: those rows selected first, the button pressed and the
+                   // style path picked in the dialog it opens
+    kRelink,       // ROW=PATH: the row selected, the button pressed and its open panel
+                   // answered with the file
+    kAssignDatum   // the rows selected, the button pressed and its datum dialog answered
+                   // with --assigned-datum (confirmed as it opens without it)
   };
   std::string option;  // "--north-corner"
   std::string outlet;  // "northCorner"
@@ -87,6 +93,11 @@ class DialogWindowCommand : public CommandLine::ItemsCommand {
   unsigned fFrom = 0;
   std::vector<std::vector<UTF8String>> fOpenPanels;  // answered in order
   std::vector<Platform::ShownWindow> fShown;
+  std::string fAssignedDatum;  // the datum dialog's pop-up item, for kAssignDatum
+  std::vector<std::string> fRelinks;  // the kRelink values given, in order
+  // The relink the dialog could not make (its alert said why): the line that names it;
+  // empty when no relink failed.
+  std::string FailedRelink(const std::vector<Platform::ShownOpenPanel>& panels) const;
 };
 
 }  // namespace DialogWindows

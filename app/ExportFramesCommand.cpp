@@ -1,11 +1,12 @@
 // varmolt export-frames DOC --output-folder DIR [--select I,J] [options] [--yes]: the
 // Export Animation Frames dialog on the two chosen maps, into an existing folder; --yes
-// continues in one that holds files. The drawn frames stay for a later run to resume
+// continues in one that holds files. It prints what differs between the maps, as the
+// dialog lists it, before the frames. The drawn frames stay for a later run to resume
 // from.
 #include <filesystem>
 
 #include "AnalysisActionCommand.h"
-#include "Platform.h"
+#include "AnalysisDialogs.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ class ExportFramesCommand : public AnalysisActionCommand {
       : AnalysisActionCommand(
             "Export Animation Frames needs exactly two selected maps.", &VrmDocumentView::CanExportAnimationFramesAction,
             [](VrmDocumentView& view) {
+              PrintBlendDifferences(view, ExportAnimationFramesDialogInput().startFactor);
               view.ExportAnimationFramesAction();
               return true;
             },
@@ -29,7 +31,8 @@ class ExportFramesCommand : public AnalysisActionCommand {
              {"--center-maps", "centerMaps", Control::kPress, "centre the maps"},
              {"--align-coordinate", "alignCoordinate", Control::kPress, "align a coordinate"},
              {"--align-latitude", "alignLatitude", Control::kType, "the aligned coordinate's latitude, typed"},
-             {"--align-longitude", "alignLongitude", Control::kType, "the aligned coordinate's longitude, typed"}}) {}
+             {"--align-longitude", "alignLongitude", Control::kType, "the aligned coordinate's longitude, typed"}},
+            {"Output folder not empty"}) {}
 
  private:
   void Define(CLI::App& app) override {
@@ -41,7 +44,6 @@ class ExportFramesCommand : public AnalysisActionCommand {
                  ? "\"" + path + "\" is a file, not a folder"
                  : std::string();
     });
-    app.add_flag("--yes", fYes, "answer Yes to continuing in a folder that holds files");
   }
   int Run() override {
     // The alignment chosen last: a coordinate needs both its fields, which the dialog
@@ -68,7 +70,6 @@ class ExportFramesCommand : public AnalysisActionCommand {
     for (const CommandLine::DialogStep& step : fSteps)
       if (step.kind == CommandLine::DialogStep::kType && step.label.Units() == "outputFolder")
         fFolder = step.value.Units();
-    if (fYes) Platform::QueueAlertAnswer(UTF8String("Yes"));
     return true;
   }
   std::vector<std::string> Outputs() const override { return {fFolder + "/"}; }
@@ -78,7 +79,6 @@ class ExportFramesCommand : public AnalysisActionCommand {
     return status;
   }
   std::string fFolder;
-  bool fYes = false;
 };
 
 const CommandLine::Registration kRegistration{{"export-frames", CommandLine::Group::kAnalysis,

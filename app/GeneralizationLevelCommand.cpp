@@ -1,5 +1,5 @@
-// varmolt generalization-level DOC [--select I,J] [--detail LEVEL]: the Generalization
-// Level dialog on the chosen maps.
+// varmolt generalization-level DOC [--select I,J] [--detail LEVEL] [--yes]: the
+// Generalization Level dialog on the chosen maps.
 #include "ScriptedDialogs.h"
 
 namespace {
@@ -11,6 +11,7 @@ class GeneralizationLevelCommand : public ItemsCommand {
     AddDocumentAndSelection(app);
     fDetailGiven = AddText(app, "--detail", fDetail, "LEVEL",
                            "the vector line work's detail (1.0 normally), typed into the dialog");
+    AddYes(app, kResolutionQuestions);
   }
   int Run() override {
     std::vector<DialogStep> steps;

@@ -18,6 +18,7 @@ class ParametersCommand : public ItemsCommand {
         ->check([](const std::string& text) {
           return text.find('=') != std::string::npos ? std::string() : "\"" + text + "\" is not TITLE=VALUE";
         });
+    AddYes(app, kResolutionQuestions);
   }
   int Run() override {
     // Without --set the dialog is shown and cancelled: what it shows is the listing.

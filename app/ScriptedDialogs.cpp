@@ -152,4 +152,18 @@ void ChoicesFirst(std::vector<DialogStep>& steps) {
   std::stable_partition(steps.begin(), steps.end(), [](const DialogStep& step) { return step.kind == DialogStep::kChoose; });
 }
 
+const std::vector<std::string> kResolutionQuestions{"Low Resolution Warning", "High Resolution Warning"};
+
+CLI::Option* AddYes(CLI::App& app, const std::vector<std::string>& questions) {
+  std::vector<std::string> quoted;
+  for (const std::string& question : questions) quoted.push_back("\"" + question + "\"");
+  return app.add_flag_callback(
+      "--yes",
+      [questions] {
+        for (const std::string& question : questions)
+          Platform::AnswerAlertsWith(UTF8String(question), UTF8String("Yes"));
+      },
+      "answer Yes to " + Listed(quoted, " and ") + " (No without it, unless asked at a terminal)");
+}
+
 }  // namespace CommandLine

@@ -61,4 +61,11 @@ DialogStep Named(DialogStep step, const std::string& option, const std::string& 
 // A unit is chosen before its number is typed: the number is read in the unit shown.
 void ChoicesFirst(std::vector<DialogStep>& steps);
 
+// The questions of the map-size checks that a new map's resolution asks: one too low
+// or too high for its use.
+extern const std::vector<std::string> kResolutionQuestions;
+// --yes, which answers Yes to the questions (alerts by their message) for the rest of
+// the run, without asking, and to no other alert; its help names them.
+CLI::Option* AddYes(CLI::App& app, const std::vector<std::string>& questions);
+
 }  // namespace CommandLine

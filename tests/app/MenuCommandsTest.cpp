@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <functional>
 #include <iterator>
@@ -36,6 +37,7 @@
 #include "DocumentController.h"
 #include "Framework/MapRenderingFixtures.h"
 #include "Framework/NewMapFixtures.h"
+#include "Framework/PlacedImageFixtures.h"
 #include "Graticule.h"
 #include "LineStyles.h"
 #include "MapPageItemWait.h"
@@ -535,6 +537,130 @@ TEST_F(MapSettingCommands, DatabasesTakeTheirStepsInOrder) {
   // The top row goes no higher: the value typed is named.
   ExpectRefused("databases Settings.vrm3 --up 0",
                 "varmolt databases: --up 0: the dialog \"Databases\" has no enabled button \"up\"");
+}
+
+// Each button of the databases dialog on the rows given: the rows say what it did, and
+// the map draws what its active databases hold.
+TEST_F(MapSettingCommands, DatabasesButtonsOnTheRowsGiven) {
+  const std::string coast = Path("coast.smsb"), image = Path("image.tif");
+  fs::copy_file(kCoastlines, coast, fs::copy_options::overwrite_existing);
+  // A plate carrée image: twice as wide as high.
+  const std::string made = PlacedImageFixtures::GrayTIFF("databases-image-" + std::to_string(getpid()) + ".tif", 16, 8);
+  fs::copy_file(made, image, fs::copy_options::overwrite_existing);
+  fs::remove(made);
+  ASSERT_EQ(Varmolt("databases Settings.vrm3 --select 0 --add-any '" + coast + "' '" + image + "'"), 0);
+  // The rows the listing prints, index and text.
+  const auto rows = [] {
+    std::string text;
+    EXPECT_EQ(RunCommand("cd '" + sFolder.string() + "' && CI=1 '" + Program() +
+                             "' databases Settings.vrm3 --select 0 2>/dev/null",
+                         &text),
+              0);
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) lines.push_back(line);
+    return lines;
+  };
+  const auto drawing = [](const std::string& name) {
+    EXPECT_EQ(Varmolt("export Settings.vrm3 " + name + " --resolution 1"), 0);
+    return ReadTiffOverWhite(Path(name)).pixels;
+  };
+  const auto database = [](std::size_t row) {
+    return Saved<std::vector<DatabaseAttr::Class>>(MapSettings::Databases).at(0).at(row);
+  };
+  const std::vector<std::string> added{"0 + coast.smsb", "1 + image.tif (filtered)"};
+  ASSERT_EQ(rows(), added);
+  const auto drawn = drawing("drawn.tif");
+  ASSERT_FALSE(drawn.empty());
+  const std::string coverage = database(0).coveragePath.Units();
+
+  const struct {
+    const char* options;
+    std::vector<std::string> rows;
+  } kCases[] = {
+      {"--deactivate 0", {"0 - coast.smsb", "1 + image.tif (filtered)"}},
+      {"--activate 0", added},
+      {"--disable-filtering 0,1", {"0 + coast.smsb", "1 + image.tif (not filtered)"}},
+      {"--enable-filtering 1", added},
+      {"--down 0", {"0 + image.tif (filtered)", "1 + coast.smsb"}},
+      {"--up 1", added},
+      {"--assign-datum 0,1 --assigned-datum 'North American Datum 1983'",
+       {"0 + coast.smsb (assigned datum)", "1 + image.tif (filtered) (assigned datum)"}},
+      {"--remove-assigned-datum 1", {"0 + coast.smsb (assigned datum)", "1 + image.tif (filtered)"}},
+      {"--remove-assigned-datum 0", added},
+      // Alone: the rows before the "=" are selected first.
+      {"--assign-coverage 0=Coverage", added},
+  };
+  for (const auto& c : kCases) {
+    ASSERT_EQ(Varmolt(std::string("databases Settings.vrm3 --select 0 ") + c.options), 0) << c.options;
+    EXPECT_EQ(rows(), c.rows) << c.options;
+    if (std::string(c.options) == "--deactivate 0") EXPECT_NE(drawing("hidden.tif"), drawn);
+    if (std::string(c.options) == "--activate 0") EXPECT_EQ(drawing("shown.tif"), drawn);
+  }
+  EXPECT_EQ(database(0).coveragePath.Units(), "Coverage");
+  ASSERT_EQ(Varmolt("databases Settings.vrm3 --select 0 --revert-coverage 0"), 0);
+  EXPECT_EQ(database(0).coveragePath.Units(), coverage);
+
+  // Buttons the rows leave disabled, and a relink of more than one row.
+  const auto disabled = [](const std::string& given, const std::string& button) {
+    return given + ": the dialog \"Databases\" has no enabled button \"" + button + "\"";
+  };
+  for (const auto& [options, reason] : std::vector<std::pair<std::string, std::string>>{
+           {"--activate 0", disabled("--activate 0", "activate")},
+           {"--deactivate 1 --deactivate 1", disabled("--deactivate 1", "deactivate")},
+           {"--enable-filtering 0", disabled("--enable-filtering 0", "enableFiltering")},
+           {"--remove-assigned-datum 0,1", disabled("--remove-assigned-datum 0,1", "removeAssignedDatum")},
+           {"--revert-coverage 0", disabled("--revert-coverage 0", "revertCoverage")},
+           {"--down 1", disabled("--down 1", "down")},
+           {"--assign-coverage 1=Coverage", disabled("--assign-coverage 1=Coverage", "assignCoverage")},
+           {"--relink 0,1=" + coast, "--relink: \"0,1=" + coast + "\" is not ROW=PATH"},
+           {"--assigned-datum Tokyo", "--assigned-datum requires --assign-datum"}})
+    ExpectRefused("databases Settings.vrm3 --select 0 " + options, "varmolt databases: " + reason);
+
+  // A database that moved is found again in its row, and drawn as before.
+  fs::create_directories(sFolder / "moved");
+  const std::string moved = (sFolder / "moved" / "coast.smsb").string();
+  fs::rename(coast, moved);
+  EXPECT_EQ(rows(), (std::vector<std::string>{"0 + coast.smsb (missing)", "1 + image.tif (filtered)"}));
+  // The map keeps what it drew; drawn again, it cannot be.
+  std::string redrawn;
+  EXPECT_EQ(RunCommand("cd '" + sFolder.string() + "' && CI=1 '" + Program() + "' redraw Settings.vrm3 2>&1", &redrawn),
+            1);
+  EXPECT_NE(redrawn.find("Database not available: coast.smsb"), std::string::npos) << redrawn;
+  const UTF8String labels(Path("labels.txt"));
+  std::ofstream(labels.Units()) << "Varmolt Typesetting Data Base Version 1\n";
+  ExpectRefused("databases Settings.vrm3 --select 0 --relink 0=" + labels.Units(),
+                "Cannot relink because the new file isn't the same type of database as the original file was.");
+  ExpectRefused("databases Settings.vrm3 --select 0 --relink 0=" + labels.Units(),
+                "varmolt databases: --relink 0=" + labels.Units() +
+                    ": the dialog \"Databases\" could not relink the database to this file");
+  ASSERT_EQ(Varmolt("databases Settings.vrm3 --select 0 --relink 0=" + moved), 0);
+  EXPECT_EQ(rows(), added);
+  ASSERT_EQ(Varmolt("redraw Settings.vrm3"), 0);
+  EXPECT_EQ(drawing("relinked.tif"), drawn);
+}
+
+// Blend prints what its dialog lists under each map before the blend: the page item,
+// then what prevents a sensible blend (marked), then the other differences, each as the
+// difference report words it.
+TEST_F(MapSettingCommands, BlendPrintsTheDifferencesOfBothMaps) {
+  ASSERT_EQ(Varmolt("datum Settings.vrm3 --select 1 --ellipsoid 'Airy 1830'"), 0);
+  ASSERT_EQ(Varmolt("graticule Settings.vrm3 --select 1 --draw-meridians off"), 0);
+  std::string text;
+  RunCommand("cd '" + sFolder.string() + "' && CI=1 '" + Program() + "' blend Settings.vrm3 --select 0,1 2>/dev/null",
+             &text);
+  const std::size_t from = text.find("Page item ");
+  ASSERT_NE(from, std::string::npos) << text;
+  // The dialog's left map first.
+  const std::string lists =
+      "Page item 1:\n"
+      "! Graticule:\n\tDraw meridians: no\n"
+      "Projection datum: semimajor axis = 6377563.396; flattening = 0.0033\n"
+      "Page item 0:\n"
+      "! Graticule:\n\tDraw meridians: yes\n"
+      "Projection datum: semimajor axis = 6371007.1809; semiminor axis = 6371007.1809\n";
+  EXPECT_EQ(text.substr(from, lists.size()), lists);
 }
 
 namespace {

@@ -280,6 +280,43 @@ TEST_F(RefusedValues, DeclinedWarningsRefuseTheJob) {
   fs::remove_all(sFolder / "config");
 }
 
+// --yes answers the resolution questions, and no other: the map is made.
+TEST_F(RefusedValues, YesAnswersTheResolutionQuestions) {
+  const fs::path copy = sFolder / "Y.vrm3";
+  for (const auto& [arguments, question] : std::vector<std::pair<std::string, std::string>>{
+           {"nominal-scale Y.vrm3 --preserve-map --scale-ratio-denominator 50000000", "Low Resolution Warning"},
+           {"map-size Y.vrm3 --preserve-map --resolution 0.05", "Low Resolution Warning"},
+           {"map-size Y.vrm3 --preserve-other-value --resolution 300", "High Resolution Warning"}}) {
+    fs::copy_file(sFolder / "D.vrm3", copy, fs::copy_options::overwrite_existing);
+    const std::string before = FileBytes(copy);
+    std::string output;
+    EXPECT_EQ(Run(arguments, output), 2) << arguments << ":\n" << output;
+    EXPECT_NE(output.find("\"" + question + "\" was answered No: nothing was changed"), std::string::npos) << output;
+    EXPECT_TRUE(FileBytes(copy) == before) << arguments << ": Y.vrm3 changed";
+    EXPECT_EQ(Run(arguments + " --yes", output), 0) << arguments << ":\n" << output;
+    EXPECT_NE(output.find(question), std::string::npos) << output;  // asked, and answered
+    EXPECT_TRUE(FileBytes(copy) != before) << arguments << ": Y.vrm3 unchanged";
+  }
+  // A map beyond the limits asks again at each change, whatever dialog makes it.
+  {
+    const std::string arguments = "graticule Y.vrm3 --latitude-spacing 30", before = FileBytes(copy);
+    std::string output;
+    EXPECT_EQ(Run(arguments, output), 2) << output;
+    EXPECT_NE(output.find("\"High Resolution Warning\" was answered No"), std::string::npos) << output;
+    EXPECT_EQ(Run(arguments + " --yes", output), 0) << output;
+    EXPECT_TRUE(FileBytes(copy) != before) << arguments << ": Y.vrm3 unchanged";
+  }
+  const fs::path settings = sFolder / "config" / "Preferences/Orvelstrande/Varmolt/Version 3";
+  fs::create_directories(settings);
+  std::ofstream(settings / "specialsettings.xml")
+      << "<specialsettings><map warn_above_percent_of_physical_memory=\"0.0000001\" /></specialsettings>";
+  ExpectRefused("map-size D.vrm3 --resolution-unit-of-measure pixels/point --resolution 2 --yes",
+                {"\"Map Size Warning\" was answered No: nothing was changed"},
+                "XDG_CONFIG_HOME='" + (sFolder / "config").string() + "' ");
+  fs::remove_all(sFolder / "config");
+  fs::remove(copy);
+}
+
 TEST_F(RefusedValues, MissingOrUnsuitableInputs) {
   fs::create_directories(sFolder / "folder");
   ExpectRefused("coverage-report /nonexistent rep.txt", {"BASE: there is no folder /nonexistent"});

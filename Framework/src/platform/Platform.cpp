@@ -66,6 +66,7 @@ bool gDraining = false;
 std::function<void(const UTF8String&)> gErrorAlert;
 int gHeadlessAnswer = -1;
 std::deque<UTF8String> gAlertAnswers;  // under ShownLock
+std::map<std::string, UTF8String> gStandingAnswers;  // by alert message; under ShownLock
 
 std::mutex& ShownLock() {
   static std::mutex m;
@@ -242,9 +243,15 @@ void QueueAlertAnswer(const UTF8String& button) {
   gAlertAnswers.push_back(button);
 }
 
+void AnswerAlertsWith(const UTF8String& message, const UTF8String& button) {
+  std::lock_guard<std::mutex> guard(ShownLock());
+  gStandingAnswers[message.Units()] = button;
+}
+
 void ClearAlertAnswers() {
   std::lock_guard<std::mutex> guard(ShownLock());
   gAlertAnswers.clear();
+  gStandingAnswers.clear();
 }
 
 std::vector<Alert> TakeShownAlerts() {
@@ -269,6 +276,9 @@ int RunAlert(const Alert& alert) {
       scripted = true;
       queued = gAlertAnswers.front();
       gAlertAnswers.pop_front();
+    } else if (const auto standing = gStandingAnswers.find(alert.message.Units()); standing != gStandingAnswers.end()) {
+      scripted = true;
+      queued = standing->second;
     }
   }
   const UTF8String inPlace = tLineInPlace;

@@ -104,6 +104,9 @@ void SetHeadlessAlertAnswer(int index);
 // order, before anything else. A title that is not among the buttons is reported on
 // standard error and the alert answers as if unscripted.
 void QueueAlertAnswer(const UTF8String& button);
+// Every later alert of this message that no queued answer answers answers this button
+// (by title), until the answers are cleared.
+void AnswerAlertsWith(const UTF8String& message, const UTF8String& button);
 void ClearAlertAnswers();
 // Every alert shown is also remembered here (for tests); cleared by TakeShownAlerts.
 std::vector<Alert> TakeShownAlerts();

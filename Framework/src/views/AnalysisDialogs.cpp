@@ -30,6 +30,15 @@ bool RunExportAnimationFramesDialog(const ExportAnimationFramesDialogInput* inpu
   return CoreUI::RunInstalledDialog(UTF8String("ExportAnimationFrames"), input, output);
 }
 
+BlendMaps BlendMapsOf(const std::vector<std::shared_ptr<ModelObject>>& selection) {
+  if (selection.size() != 2) return BlendMaps();
+  BlendMaps maps(std::dynamic_pointer_cast<MapPageItem>(selection[0]),
+                 std::dynamic_pointer_cast<MapPageItem>(selection[1]));
+  if (!maps.first || !maps.second) return BlendMaps();
+  if (maps.first->GetDrawRect().x0 > maps.second->GetDrawRect().x0) std::swap(maps.first, maps.second);
+  return maps;
+}
+
 BlendDifferenceLists ListBlendDifferences(const std::shared_ptr<MapPageItem>& firstMap,
                                           const std::shared_ptr<MapPageItem>& secondMap, double p) {
   BlendDifferenceLists lists;

@@ -7,6 +7,7 @@
 // differs between them. Main thread only.
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "AnimationFrameExport.h"
@@ -15,6 +16,7 @@
 
 class IVrmPageItem;
 class MapPageItem;
+class ModelObject;
 
 struct BlendDialogInput {
   std::shared_ptr<MapPageItem> firstMap, secondMap;
@@ -32,6 +34,11 @@ bool RunBlendDialog(const BlendDialogInput* input, BlendDialogOutput* output);
 // copy of the input.
 bool RunExportAnimationFramesDialog(const ExportAnimationFramesDialogInput* input,
                                     ExportAnimationFramesDialogInput* output);
+
+// The two selected maps a blend or an animation is made of, the one further left first;
+// empty unless exactly two items are selected and both are maps.
+typedef std::pair<std::shared_ptr<MapPageItem>, std::shared_ptr<MapPageItem>> BlendMaps;
+BlendMaps BlendMapsOf(const std::vector<std::shared_ptr<ModelObject>>& selection);
 
 // What the blend dialogs list under each map: the differences between the two maps at
 // weight P, each in that map's values, split into what prevents a sensible blend and

@@ -14,23 +14,6 @@
 #include "ThreadRenderedObjectManager.h"
 #include "VrmDocumentView.h"
 
-namespace {
-
-typedef std::pair<std::shared_ptr<MapPageItem>, std::shared_ptr<MapPageItem>> MapPair;
-
-// The two selected map page items, the one further left first; empty unless exactly
-// two are selected and both are maps.
-MapPair LeftToRight(const VrmDocumentView::Objects& selection) {
-  if (selection.size() != 2) return MapPair();
-  MapPair maps(std::dynamic_pointer_cast<MapPageItem>(selection[0]),
-               std::dynamic_pointer_cast<MapPageItem>(selection[1]));
-  if (!maps.first || !maps.second) return MapPair();
-  if (maps.first->GetDrawRect().x0 > maps.second->GetDrawRect().x0) std::swap(maps.first, maps.second);
-  return maps;
-}
-
-}  // namespace
-
 bool VrmDocumentView::ExportSelectedItemsAction() {
   if (!CanExportSelectedItemsAction()) return false;
   const std::shared_ptr<Model> model = GetModel();
@@ -70,10 +53,10 @@ void RunDistortionVisualization(VrmDocumentView& view) {
   view.GetController().DoSetMapSettings(map, changes);
 }
 
-bool CanBlend(const VrmDocumentView& view) { return LeftToRight(view.GetSelection()).first != nullptr; }
+bool CanBlend(const VrmDocumentView& view) { return BlendMapsOf(view.GetSelection()).first != nullptr; }
 
 void RunBlend(VrmDocumentView& view) {
-  const MapPair maps = LeftToRight(view.GetSelection());
+  const BlendMaps maps = BlendMapsOf(view.GetSelection());
   if (!maps.first) return;
   const BlendDialogInput input{maps.first, maps.second, 0.5};
   BlendDialogOutput output;
@@ -83,7 +66,7 @@ void RunBlend(VrmDocumentView& view) {
 }
 
 void RunExportAnimationFrames(VrmDocumentView& view) {
-  const MapPair maps = LeftToRight(view.GetSelection());
+  const BlendMaps maps = BlendMapsOf(view.GetSelection());
   if (!maps.first) return;
   ExportAnimationFramesDialogInput input;
   input.firstMap = maps.first;

@@ -100,6 +100,20 @@ TEST_F(UIAlerts, AnAnswerThatIsNoButtonFallsBackToTheDefault) {
   EXPECT_FALSE(CoreUI::YesNoDialog("Question", "", true));
 }
 
+// A standing answer answers every question of its message, after the queued answers,
+// and no other question, until the answers are cleared.
+TEST_F(UIAlerts, StandingAnswersGoByTheMessage) {
+  Platform::AnswerAlertsWith("Low Resolution Warning", "Yes");
+  EXPECT_TRUE(CoreUI::YesNoDialog("Low Resolution Warning", "", false));
+  EXPECT_TRUE(CoreUI::YesNoDialog("Low Resolution Warning", "", false));
+  EXPECT_FALSE(CoreUI::YesNoDialog("Map Size Warning", "", false));
+  Platform::QueueAlertAnswer("No");
+  EXPECT_FALSE(CoreUI::YesNoDialog("Low Resolution Warning", "", false));
+  EXPECT_EQ(Alerts().size(), 4u);  // each shown
+  Platform::ClearAlertAnswers();
+  EXPECT_FALSE(CoreUI::YesNoDialog("Low Resolution Warning", "", false));
+}
+
 TEST_F(UIAlerts, ModifierBits) {
   const struct {
     CoreUI::ModifierKeys keys;
