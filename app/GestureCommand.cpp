@@ -207,10 +207,6 @@ class GestureCommand : public CommandLine::Command {
     if (!MapPageItemWait::UntilNoItemRenders(model, &CommandLine::Loop, MapPageItemWait::kRenderTimeoutSeconds))
       return Say(CommandLine::kFailed, "the maps did not finish rendering");
     job.Opened();
-    if (!job.Posted()) job.Release();
-    // An error of the gesture's own: one the open's maps posted is judged by what is saved.
-    const bool opening = job.Posted();
-    const auto posted = [&] { return opening ? job.PostedSinceOpened() : !ErrorMessages::Pending::Empty(); };
     model->GetTransactionManager()->ClearUndoRedoHistory();
     std::vector<std::shared_ptr<ModelObject>> selected;
     if (!fSelect.empty() && !DocumentCommands::ChosenItems(model, fSelect, selected)) return CommandLine::kRefused;
@@ -239,7 +235,7 @@ class GestureCommand : public CommandLine::Command {
         });
       }
     });
-    if (posted() || Platform::PendingErrorsShown() != errors) ok = false;  // a refused move, say
+    if (job.PostedSinceOpened() || Platform::PendingErrorsShown() != errors) ok = false;  // a refused move, say
     // A map the gesture drew that failed, or one that failed as it opened, is not saved.
     if (ok && model->GetTransactionManager()->CanUndo())
       ok = DocumentCommands::SaveWhenDrawn(job, model, fDocument, &CommandLine::Loop) == 0;
@@ -247,7 +243,7 @@ class GestureCommand : public CommandLine::Command {
     if (ok && !fWindowOut.empty())
       ok = ErrorMessages::Pending::PostFailuresOf(
           [&] { Platform::WriteControllerPicture(controller, fWindowOut, &CommandLine::Loop); });
-    if (status == CommandLine::kSucceeded && (!ok || posted())) status = CommandLine::kFailed;
+    if (status == CommandLine::kSucceeded && (!ok || job.PostedSinceOpened())) status = CommandLine::kFailed;
     if (status == CommandLine::kSucceeded && !given.empty()) NoteOutputName(*this, given, fWindowOut);
     return status;
   }

@@ -53,6 +53,7 @@ class ScriptCommand : public CommandLine::Command {
     // script may replace one that failed.
     while (SomethingRenders(model) && !gInterrupted) Platform::RunMainLoopFor(kStepSeconds);
     job.Opened();
+    job.Hold();  // the script's errors wait for the job's line
     LuaScripting::RunScript(model, fScript);
     bool renderingCancelled = false;
     while (LuaScripting::IsScriptRunning() || SomethingRenders(model)) {

@@ -83,12 +83,12 @@ void JobRenderings::Opened() {
     if (JobFailure(now, start)) fOpenFailed.push_back(now);
     return false;
   });
+  if (*fOpened == fMark) Release();
 }
 
-bool JobRenderings::Posted() const { return ErrorMessages::Pending::PostCount() != fMark; }
-
 bool JobRenderings::PostedSinceOpened() const {
-  return ErrorMessages::Pending::PostCount() != fOpened.value_or(fMark);
+  if (fOpened && *fOpened != fMark) return ErrorMessages::Pending::PostCount() != *fOpened;
+  return !ErrorMessages::Pending::Empty();
 }
 
 unsigned long JobRenderings::FailureMark() const {
@@ -117,7 +117,6 @@ std::string JobRenderings::RenderingFailure() const {
   });
   return text;
 }
-
 
 bool JobRenderings::Started() const {
   return AnyItem([](const std::shared_ptr<Churn>& now, const Start* start) { return !start || start->edition != now; });

@@ -48,10 +48,11 @@ class JobRenderings {
   void Release();
   // The maps that rendered as the document opened are done. An error posted until then
   // fails the job only while an item holds a rendering that failed then: the job may
-  // replace it with one that draws.
+  // replace it with one that draws. Such errors stay held, for the job's end; without
+  // them, the hold is released.
   void Opened();
-  // An error was posted since the job started; since Opened.
-  bool Posted() const;
+  // An error of the job's own since Opened: one posted since while the open's errors
+  // are held, else one that waits to be shown.
   bool PostedSinceOpened() const;
   // A rendering the job started failed, or an error was posted since the job started
   // (since Opened when each rendering that failed before is replaced).

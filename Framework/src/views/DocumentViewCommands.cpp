@@ -92,9 +92,7 @@ int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainL
     job.Hold();
     if (!MapPageItemWait::UntilMapsRender(model, runMainLoopFor)) return output ? 1 : job.Fail();
     job.Opened();
-    if (!job.Posted()) job.Release();
   }
-  const bool opening = job.Posted();
   std::string before;
   try {
     before = ContentBytes(model);
@@ -116,10 +114,7 @@ int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainL
   const bool content = edited && ContentBytes(model) != before;
   // A run that changes nothing answers; the failure of a map as it opened is said once,
   // as an error, when the job ends.
-  if (!content && !(edited && job.Started())) {
-    if (opening) return job.PostedSinceOpened() ? 1 : 0;
-    return ErrorMessages::Pending::Empty() ? 0 : 1;
-  }
+  if (!content && !(edited && job.Started())) return job.PostedSinceOpened() ? 1 : 0;
   // What the action drew must draw: else the document stays as it was.
   job.Hold();
   if (!MapPageItemWait::UntilMapsRender(model, runMainLoopFor) || job.Failed()) return job.Fail();
