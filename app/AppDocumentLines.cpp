@@ -48,6 +48,9 @@ bool Began(const std::shared_ptr<MyDocument>& document) {
   if (!document) return false;
   auto& sessions = Sessions();
   std::erase_if(sessions, [](const auto& session) { return session.first.expired(); });
+  // Opened again, it keeps the renderings since it was first opened.
+  for (const auto& session : sessions)
+    if (session.first.lock() == document) return true;
   sessions.emplace_back(document, std::make_unique<DocumentCommands::JobRenderings>(document->GetModel(),
                                                                                      document->DisplayName()));
   return true;
@@ -65,8 +68,10 @@ bool Drew(const MyDocument& document, const std::string& path) {
   }
   for (const auto& [shown, job] : Sessions()) {
     if (shown.lock().get() != &document || !job->RenderingFailed()) continue;
-    const UTF8String posted = ErrorMessages::Pending::FirstPostedAfter(job->Mark());
-    FileFailures::Print(FileFailures::CannotWrite(path, posted.empty() ? "A map failed to render." : posted.Units()));
+    // The document's own failure: the errors posted since are every open document's.
+    std::string reason = job->RenderingFailure();
+    if (reason.empty()) reason = ErrorMessages::Pending::FirstPostedAfter(job->Mark()).Units();
+    FileFailures::Print(FileFailures::CannotWrite(path, reason.empty() ? "A map failed to render." : reason));
     return false;
   }
   return true;

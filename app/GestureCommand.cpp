@@ -200,10 +200,14 @@ class GestureCommand : public CommandLine::Command {
     if (!document.ReadFromURL(DocumentURL::FileURLWithPath(fDocument.Units()), MyDocument::kDocumentTypeName))
       return CommandLine::kFailed;
     const std::shared_ptr<Model> model = document.GetModel();
+    // The maps that render as the document opens are the job's: their errors wait for
+    // its end, which judges them.
+    DocumentCommands::JobRenderings job(model, fDocument);
+    job.Hold();
     if (!MapPageItemWait::UntilNoItemRenders(model, &CommandLine::Loop, MapPageItemWait::kRenderTimeoutSeconds))
       return Say(CommandLine::kFailed, "the maps did not finish rendering");
+    job.Opened();
     model->GetTransactionManager()->ClearUndoRedoHistory();
-    DocumentCommands::JobRenderings job(model, fDocument);
     std::vector<std::shared_ptr<ModelObject>> selected;
     if (!fSelect.empty() && !DocumentCommands::ChosenItems(model, fSelect, selected)) return CommandLine::kRefused;
     Platform::ToolChooser().SetCurrentTool(kTools[fTool].tool);
@@ -231,16 +235,15 @@ class GestureCommand : public CommandLine::Command {
         });
       }
     });
-    if (!ErrorMessages::Pending::Empty() || Platform::PendingErrorsShown() != errors) ok = false;  // a refused move, say
-    if (ok && model->GetTransactionManager()->CanUndo()) {
-      // A map the gesture drew that failed is not saved.
+    if (job.PostedSinceOpened() || Platform::PendingErrorsShown() != errors) ok = false;  // a refused move, say
+    // A map the gesture drew that failed, or one that failed as it opened, is not saved.
+    if (ok && model->GetTransactionManager()->CanUndo())
       ok = DocumentCommands::SaveWhenDrawn(job, model, fDocument, &CommandLine::Loop) == 0;
-      job.Release();
-    }
+    job.Release();
     if (ok && !fWindowOut.empty())
       ok = ErrorMessages::Pending::PostFailuresOf(
           [&] { Platform::WriteControllerPicture(controller, fWindowOut, &CommandLine::Loop); });
-    if (status == CommandLine::kSucceeded && (!ok || !ErrorMessages::Pending::Empty())) status = CommandLine::kFailed;
+    if (status == CommandLine::kSucceeded && (!ok || job.PostedSinceOpened())) status = CommandLine::kFailed;
     if (status == CommandLine::kSucceeded && !given.empty()) NoteOutputName(*this, given, fWindowOut);
     return status;
   }

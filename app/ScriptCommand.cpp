@@ -49,6 +49,11 @@ class ScriptCommand : public CommandLine::Command {
     action.sa_handler = &OnInterrupt;
     struct sigaction previous {};
     sigaction(SIGINT, &action, &previous);
+    // The maps that render as the document opens are done before the script runs: the
+    // script may replace one that failed.
+    while (SomethingRenders(model) && !gInterrupted) Platform::RunMainLoopFor(kStepSeconds);
+    job.Opened();
+    job.Hold();  // the script's errors wait for the job's line
     LuaScripting::RunScript(model, fScript);
     bool renderingCancelled = false;
     while (LuaScripting::IsScriptRunning() || SomethingRenders(model)) {
@@ -69,7 +74,7 @@ class ScriptCommand : public CommandLine::Command {
     // The script's error, or a map's, is said in the job's one line.
     if (job.Failed()) return job.Fail();
     if (!LuaScripting::LastRunSucceeded()) return CommandLine::kFailed;
-    if (!DocumentCommands::SaveDocument(model, fPath, made)) return CommandLine::kFailed;
+    if (!job.Save(fPath, made)) return CommandLine::kFailed;
     return CommandLine::kSucceeded;
   }
   UTF8String fPath, fScript;

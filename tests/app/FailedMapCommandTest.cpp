@@ -15,6 +15,7 @@
 
 #include "CommandFolder.h"
 #include "DocumentCommands.h"
+#include "Framework/PlacedImageFixtures.h"
 #include "MapPageItem.h"
 #include "MapPageItemChurn.h"
 #include "PageItemDrawOrder.h"
@@ -86,6 +87,17 @@ class FailedMapCommand : public CommandFolder {
     ASSERT_TRUE(map && map->Churn());
     map->Churn()->SetCancelledOrErrored();
     ASSERT_TRUE(DocumentCommands::SaveDocument(model, UTF8String(Path(doc))));
+  }
+
+  // The page items of the document.
+  unsigned Items(const std::string& doc) const {
+    const ScopedEnv config("XDG_CONFIG_HOME", Path("config").c_str());
+    const auto model = VrmDocumentUtils::ReconstituteDocumentFromFile(UTF8String(Path(doc)));
+    if (!model) return 0;
+    PageItemDrawOrder order(model);
+    unsigned count = 0;
+    while (order.NextObject()) ++count;
+    return count;
   }
 
   std::string fCoastlines;
@@ -214,6 +226,114 @@ TEST_F(FailedMapCommand, AMapStoredAsFailed) {
   EXPECT_EQ(Run("redraw F.vrm3", &errors), 0) << ::testing::PrintToString(errors);
   EXPECT_EQ(Run("export F.vrm3 out.tif --resolution 0.25", &errors), 0) << ::testing::PrintToString(errors);
   EXPECT_TRUE(Drawn(Path("out.tif")));
+}
+
+// A map of its own database and a map of the default ones; the database moves. Where
+// the maps render as the document opens (their images not saved), those renderings are
+// the job's: a job whose save would store map 0 failed fails, one that replaces it with
+// a map that draws saves, and a run that changes nothing answers. With the images saved,
+// map 0 keeps its drawing and no job fails for it.
+TEST_F(FailedMapCommand, MapsThatRenderAsTheDocumentOpensAreTheJobs) {
+  const struct {
+    const char* command;
+    int exit;              // images not saved; 0 for every row with the images saved
+    bool changes;          // the document is saved (with either preference)
+    const char* answered;  // in the output of a run that changes nothing
+  } rows[] = {
+      {"gesture N.vrm3 --select 1 --key right", 1, true, nullptr},
+      {"tissot N.vrm3 --select 1", 1, true, nullptr},
+      {"databases N.vrm3 --select 0 --remove 0", 0, true, nullptr},
+      {"databases N.vrm3 --select 0", 0, false, "my.smsb"},
+      {"project-point N.vrm3 --select 1 --latitude 10 --longitude 10", 0, false, "10"},
+  };
+  for (const bool embeds : {false, true}) {
+    SCOPED_TRACE(embeds ? "images saved" : "images not saved");
+    ASSERT_EQ(Run(std::string("preferences --save-embeds-images ") + (embeds ? "yes" : "no")), 0);
+    fs::remove(Path("N.vrm3"));
+    fs::remove(Path("my.smsb"));
+    ASSERT_NO_FATAL_FAILURE(MakeMapWithOwnDatabase("N.vrm3", "my.smsb"));
+    ASSERT_EQ(Run("new-map N.vrm3 orthographic"), 0);
+    fs::rename(Path("my.smsb"), Path("away.smsb"));
+    const std::string before = Bytes("N.vrm3");
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.command);
+      std::ofstream(Path("N.vrm3"), std::ios::binary) << before;
+      std::vector<std::string> errors;
+      std::string output;
+      const int exit = embeds ? 0 : row.exit;
+      EXPECT_EQ(Run(row.command, &errors, &output), exit) << output;
+      const bool saved = exit == 0 && row.changes;
+      EXPECT_EQ(Bytes("N.vrm3") != before, saved);
+      if (exit == 1) {
+        EXPECT_EQ(errors, std::vector<std::string>{"Cannot write \"N.vrm3\": Database not available: my.smsb"});
+      } else {
+        for (const std::string& line : errors) EXPECT_EQ(line.find("Cannot write"), std::string::npos) << line;
+      }
+      if (!embeds) EXPECT_NE(output.find("ERROR!  Database not available: my.smsb"), std::string::npos) << output;
+      if (row.answered) {
+        EXPECT_NE(output.find(row.answered), std::string::npos) << output;
+        // The failure of map 0 as it opened, said once, as an error.
+        const std::vector<std::string> said{"Error: Database not available: my.smsb"};
+        EXPECT_EQ(errors, embeds ? std::vector<std::string>{} : said);
+      }
+      if (saved) {
+        // Map 0 draws from the file saved, without the removed database.
+        EXPECT_EQ(Run("export N.vrm3 n.tif --resolution 0.25", &errors), 0) << ::testing::PrintToString(errors);
+        EXPECT_TRUE(Drawn(Path("n.tif")));
+      }
+    }
+  }
+}
+
+// Each failure line names its file: the placed image that moved, and in an application
+// session of two documents, each document's own database.
+TEST_F(FailedMapCommand, TheLinesNameTheirFiles) {
+  {
+    SCOPED_TRACE("a placed image that moved");
+    ASSERT_EQ(Run("new-map P.vrm3 sinusoidal"), 0);
+    fs::rename(PlacedImageFixtures::GrayTIFF("failed-map-placed.tif", 40, 30), Path("placed.tif"));
+    ASSERT_EQ(Run("gesture P.vrm3 --drop placed.tif"), 0);
+    fs::rename(Path("placed.tif"), Path("moved.tif"));
+    const std::string before = Bytes("P.vrm3");
+    std::vector<std::string> errors;
+    EXPECT_EQ(Run("redraw P.vrm3", &errors), 1);
+    EXPECT_EQ(errors, std::vector<std::string>{"Cannot write \"P.vrm3\": No such file or directory (2) (placed.tif)"});
+    EXPECT_EQ(Bytes("P.vrm3"), before);
+  }
+  ASSERT_NO_FATAL_FAILURE(MakeMapWithOwnDatabase("A.vrm3", "mA.smsb"));
+  ASSERT_NO_FATAL_FAILURE(MakeMapWithOwnDatabase("B.vrm3", "mB.smsb"));
+  fs::rename(Path("mA.smsb"), Path("awayA.smsb"));
+  fs::rename(Path("mB.smsb"), Path("awayB.smsb"));
+  {
+    SCOPED_TRACE("two documents");
+    std::ofstream(Path("two")) << "open " << Path("A.vrm3") << "\nopen " << Path("B.vrm3")
+                               << "\nselectAll:\nchoose Pseudocylindric > Mollweide\nsave " << Path("B2.vrm3")
+                               << "\nclose\nselectAll:\nchoose Pseudocylindric > Mollweide\nsave " << Path("A2.vrm3")
+                               << "\n";
+    std::vector<std::string> errors;
+    EXPECT_EQ(Run("app --commands two", &errors), 1);
+    for (const char* said :
+         {"B2.vrm3\": Database not available: mB.smsb", "A2.vrm3\": Database not available: mA.smsb"}) {
+      const std::string line = "Cannot write \"" + Path("") + said;
+      EXPECT_EQ(std::count(errors.begin(), errors.end(), line), 1) << line << ::testing::PrintToString(errors);
+    }
+    EXPECT_FALSE(fs::exists(Path("A2.vrm3")));
+    EXPECT_FALSE(fs::exists(Path("B2.vrm3")));
+  }
+  {
+    // Opened again, a document is the one the next lines act on.
+    SCOPED_TRACE("open B, open C, open B");
+    fs::rename(Path("awayB.smsb"), Path("mB.smsb"));
+    ASSERT_EQ(Run("new-map C.vrm3"), 0);
+    ASSERT_EQ(Run("new-map C.vrm3"), 0);
+    ASSERT_EQ(Items("B.vrm3"), 1u);
+    ASSERT_EQ(Items("C.vrm3"), 2u);
+    std::ofstream(Path("again")) << "open " << Path("B.vrm3") << "\nopen " << Path("C.vrm3") << "\nopen "
+                                 << Path("B.vrm3") << "\nsave " << Path("X.vrm3") << "\n";
+    std::vector<std::string> errors;
+    EXPECT_EQ(Run("app --commands again", &errors), 0) << ::testing::PrintToString(errors);
+    EXPECT_EQ(Items("X.vrm3"), 1u);
+  }
 }
 
 // The frames in the folder: final frames, and temporary frames of the frame given.

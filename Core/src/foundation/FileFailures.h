@@ -100,6 +100,20 @@ class Collector {
   std::vector<std::string> fTexts;
 };
 
+// Runs read, the reading of the file called name; when it fails (not cancelled), the
+// name is noted to the live collectors, so that the line of the failed job names it.
+template <class Fn>
+decltype(auto) Naming(const std::string& name, Fn&& read) {
+  try {
+    return std::forward<Fn>(read)();
+  } catch (const cancel_exception&) {
+    throw;
+  } catch (const std::exception&) {
+    Collector::Note(name);
+    throw;
+  }
+}
+
 // The files a command writes as its output, drawing them as it goes: an error posted
 // from the scope's start, by any thread, fails the commit of each of them with that
 // error's text, so that the file keeps what it held and the command fails. Meanwhile

@@ -235,8 +235,9 @@ bool GetNumberOfCores(unsigned int& cores);
 namespace {
 
 // Runs work under the given cancel flag and reports its outcome as a thread state;
-// nothing escapes.
-thread_base::state_type RunReporting(volatile bool* flag, const std::function<void()>& work) {
+// nothing escapes. The text of a failure is posted, and kept in failure when given.
+thread_base::state_type RunReporting(volatile bool* flag, const std::function<void()>& work,
+                                     std::string* failure = nullptr) {
   scoped_thread_cancel_flag install(flag);
   try {
     work();
@@ -245,8 +246,10 @@ thread_base::state_type RunReporting(volatile bool* flag, const std::function<vo
     return thread_base::kCancelled;
   } catch (const std::exception& e) {
     ErrorMessages::Pending::PostException(e);
+    if (failure) *failure = ErrorMessages::StringFromException(e).Units();
   } catch (...) {
     ErrorMessages::Pending::PostUnknownException();
+    if (failure) *failure = "Unknown exception (not a std::exception)";
   }
   return thread_base::kFailed;
 }
@@ -276,7 +279,7 @@ void* thread_base::Entry(void* self) {
 
 void thread_base::Runner() {
   fState.set(kRunning);
-  const state_type outcome = RunReporting(&fCancel, [this] { run(); });
+  const state_type outcome = RunReporting(&fCancel, [this] { run(); }, &fFailure);
   fState.set(outcome);
   fCompletion.release();
 }

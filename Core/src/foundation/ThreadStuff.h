@@ -298,6 +298,8 @@ class thread_base {
   bool try_acquire(double seconds);
   void cancel() { write_cancel_flag(&fCancel, true); }
   state_type get_state() const { return fState.get(); }
+  // The text of what run() threw, as it was posted; read once the thread was acquired.
+  const std::string& get_failure() const { return fFailure; }
 
  protected:
   virtual void run() = 0;
@@ -315,6 +317,7 @@ class thread_base {
   atomic_variable<state_type> fState{kNotStarted};
   pthread_t fThread{};
   semaphore fCompletion{0};
+  std::string fFailure;
 };
 
 class functional_thread : public thread_base {

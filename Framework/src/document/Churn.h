@@ -11,6 +11,7 @@
 // the edition adopts with AdoptResultLayer.
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "PageItemLayers.h"
 #include "PersistIOStream.h"
@@ -43,9 +44,14 @@ class Churn {
   // Set by the owning item when it put new layer images in place; never stored.
   void SetLayerImagesHaveChangedFlag(bool changed) { fLayerImagesChanged = changed; }
   bool GetLayerImagesHaveChangedFlag() const { return fLayerImagesChanged; }
-  // The rendering was cancelled or failed; there is no way back.
-  void SetCancelledOrErrored() { fCancelledOrErrored = true; }
+  // The rendering was cancelled or failed; there is no way back. failure: the text its
+  // renderer posted, kept while the program runs (never stored).
+  void SetCancelledOrErrored(const std::string& failure = std::string()) {
+    fCancelledOrErrored = true;
+    if (fFailure.empty()) fFailure = failure;
+  }
   bool CancelledOrErrored() const { return fCancelledOrErrored; }
+  const std::string& GetFailure() const { return fFailure; }
 
   // Replaces the layer at index (below the layer count, else std::out_of_range) by a
   // copy of layer, sharing its parts, when either part is another object than the
@@ -62,6 +68,7 @@ class Churn {
   uint64_t fEditionNumber = 0;
   bool fLayerImagesChanged = false;
   bool fCancelledOrErrored = false;
+  std::string fFailure;
 };
 
 // The base block: version 0x03000003, the edition number, the cancelled-or-errored

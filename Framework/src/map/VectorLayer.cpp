@@ -160,16 +160,8 @@ std::shared_ptr<AnchoredDisplayList> Coastlines(Warnings& warnings, unsigned lon
       if (!database.fileLink.Resolve(&path))
         throw Formatting::Exception(UTF8String("Database not available: ^1"), database.fileLink.GetDisplayName());
       // A database that cannot be read: the line of the failed job names its file.
-      const auto named = [&path](const auto& read) {
-        try {
-          return read();
-        } catch (const cancel_exception&) {
-          throw;
-        } catch (const std::exception&) {
-          FileFailures::Collector::Note(UTF8String(File::Link::GetDisplayName(path)).Units());
-          throw;
-        }
-      };
+      const std::string name = UTF8String(File::Link::GetDisplayName(path)).Units();
+      const auto named = [&name](const auto& read) { return FileFailures::Naming(name, read); };
       std::optional<VectorDatabaseReader> opened;
       named([&] { opened.emplace(path); });
       VectorDatabaseReader& reader = *opened;

@@ -276,8 +276,14 @@ std::shared_ptr<MyDocument> SharedDocumentController::OpenUntitledDocument(bool 
 
 std::shared_ptr<MyDocument> SharedDocumentController::OpenDocumentWithContentsOfURL(const DocumentURL& url,
                                                                                      bool display) {
-  for (const auto& open : fDocuments)
-    if (open->FileURL() && *open->FileURL() == url) return open;
+  // One already open comes to the front, its windows shown.
+  for (auto open = fDocuments.begin(); open != fDocuments.end(); ++open)
+    if ((*open)->FileURL() && *(*open)->FileURL() == url) {
+      std::rotate(open, open + 1, fDocuments.end());
+      const std::shared_ptr<MyDocument> document = fDocuments.back();
+      if (display) document->ShowWindows();
+      return document;
+    }
   auto document = std::make_shared<MyDocument>();
   if (!document->ReadFromURL(url, MyDocument::kDocumentTypeName)) return nullptr;
   fDocuments.push_back(document);

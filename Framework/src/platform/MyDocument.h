@@ -156,8 +156,8 @@ class SharedDocumentController {
 
   // File > New: an untitled document, shown when display.
   std::shared_ptr<MyDocument> OpenUntitledDocument(bool display);
-  // The open document of that file, or a new one read from it; empty when it cannot
-  // be read (the reasons posted).
+  // The open document of that file, brought to the front (last of the documents), or a
+  // new one read from it; empty when it cannot be read (the reasons posted).
   std::shared_ptr<MyDocument> OpenDocumentWithContentsOfURL(const DocumentURL& url, bool display);
   const std::vector<std::shared_ptr<MyDocument>>& Documents() const { return fDocuments; }
   // A closing document leaves the list.

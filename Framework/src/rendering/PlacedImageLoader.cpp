@@ -6,7 +6,9 @@
 #include <cerrno>
 
 #include "File.h"
+#include "FileFailures.h"
 #include "Formatting.h"
+#include "Link.h"
 #include "PDFImageReader.h"
 #include "ThreadRenderedObjectManager.h"
 #include "TiledMipMappedImage.h"
@@ -61,7 +63,11 @@ PageItemLayer PlacedImageLoader::GetResultLayer() const {
 void PlacedImageLoader::run() {
   ThreadRenderedImageItemRenderGate gate;
   scoped_thread_phase_progress progress(fProgress);
+  // A file that cannot be read: the line of the failed job names it.
+  FileFailures::Naming(UTF8String(File::Link::GetDisplayName(fFile)).Units(), [this] { Load(); });
+}
 
+void PlacedImageLoader::Load() {
   OpenedImageFile file;
   OpenPlacedImageFile(fFile, file);
   VrmRasterFormat::IImageReader* reader = file.reader.get();

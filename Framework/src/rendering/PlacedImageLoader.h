@@ -43,6 +43,8 @@ class PlacedImageLoader : public thread_base {
   void run() override;
 
  private:
+  // Opens the file and loads its image into the result layer.
+  void Load();
   mutable mutex fResultLock;
   PageItemLayer fResultLayer;
   uint32_t fLayerIndex;

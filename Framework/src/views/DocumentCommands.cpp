@@ -76,12 +76,46 @@ bool JobRenderings::AnyItem(const std::function<bool(const std::shared_ptr<Churn
   return false;
 }
 
-bool JobRenderings::Failed() const { return ErrorMessages::Pending::PostCount() != fMark || RenderingFailed(); }
-
-bool JobRenderings::RenderingFailed() const {
-  return AnyItem([](const std::shared_ptr<Churn>& now, const Start* start) {
-    return now && now->CancelledOrErrored() && !(start && start->edition == now && start->failed);
+void JobRenderings::Opened() {
+  fOpened = ErrorMessages::Pending::PostCount();
+  fOpenFailed.clear();
+  AnyItem([this](const std::shared_ptr<Churn>& now, const Start* start) {
+    if (JobFailure(now, start)) fOpenFailed.push_back(now);
+    return false;
   });
+  if (*fOpened == fMark) Release();
+}
+
+bool JobRenderings::PostedSinceOpened() const {
+  if (fOpened && *fOpened != fMark) return ErrorMessages::Pending::PostCount() != *fOpened;
+  return !ErrorMessages::Pending::Empty();
+}
+
+unsigned long JobRenderings::FailureMark() const {
+  if (!fOpened || fOpenFailed.empty()) return fMark;
+  const bool held = AnyItem([this](const std::shared_ptr<Churn>& now, const Start*) {
+    return std::find(fOpenFailed.begin(), fOpenFailed.end(), now) != fOpenFailed.end();
+  });
+  return held ? fMark : *fOpened;
+}
+
+bool JobRenderings::Failed() const {
+  return ErrorMessages::Pending::PostCount() != FailureMark() || RenderingFailed();
+}
+
+bool JobRenderings::JobFailure(const std::shared_ptr<Churn>& now, const Start* start) {
+  return now && now->CancelledOrErrored() && !(start && start->edition == now && start->failed);
+}
+
+bool JobRenderings::RenderingFailed() const { return AnyItem(&JobFailure); }
+
+std::string JobRenderings::RenderingFailure() const {
+  std::string text;
+  AnyItem([&text](const std::shared_ptr<Churn>& now, const Start* start) {
+    if (JobFailure(now, start)) text = now->GetFailure();
+    return JobFailure(now, start);
+  });
+  return text;
 }
 
 bool JobRenderings::Started() const {
@@ -94,8 +128,17 @@ bool JobRenderings::Recovered() const {
   });
 }
 
+bool JobRenderings::Save(const UTF8String& path, bool made) {
+  // The errors of renderings the job replaced no longer fail the write: they wait still.
+  if (fScope && FailureMark() != fMark) {
+    fScope.reset();
+    fScope.emplace(std::vector<std::string>{fPath});
+  }
+  return SaveDocument(fModel, path, made);
+}
+
 int JobRenderings::Fail() {
-  SayFailedOutput(fPath, fMark, "The maps did not finish rendering.", fNamed.Text());
+  SayFailedOutput(fPath, FailureMark(), "The maps did not finish rendering.", fNamed.Text());
   return 1;
 }
 
@@ -152,7 +195,7 @@ int SaveWhenDrawn(JobRenderings& job, const std::shared_ptr<Model>& model, const
   job.Hold();
   // A map the job drew that failed is not saved: the document stays as it was.
   if (!MapPageItemWait::UntilMapsRender(model, runMainLoopFor) || job.Failed()) return job.Fail();
-  return SaveDocument(model, path, made) ? 0 : 1;
+  return job.Save(path, made) ? 0 : 1;
 }
 
 namespace {

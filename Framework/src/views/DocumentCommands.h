@@ -32,9 +32,10 @@ bool SaveDocument(const std::shared_ptr<Model>& model, const UTF8String& path, b
 std::shared_ptr<Model> MakeDocument();
 
 // The renderings one job of the command line starts in a document, and whether they
-// failed. An item that held a failed edition as the job started is none of the job's
-// failures unless the job draws it again. While held, the errors posted wait, so that
-// the job's one line says them ("Cannot write "DOC": Database not available: a.smsb").
+// failed, judged as a save would store the maps: renderings made as the document opens
+// are the job's. An item that held a failed edition as the job started is none of the
+// job's failures unless the job draws it again. While held, the errors posted wait, so
+// that the job's one line says them ("Cannot write "DOC": Database not available: a.smsb").
 class JobRenderings {
  public:
   JobRenderings(const std::shared_ptr<Model>& model, const UTF8String& path);
@@ -45,14 +46,28 @@ class JobRenderings {
   // another output's scope is live, whose commit they then fail.
   void Hold();
   void Release();
-  // A rendering the job started failed, or an error was posted since the job started.
+  // The maps that rendered as the document opened are done. An error posted until then
+  // fails the job only while an item holds a rendering that failed then: the job may
+  // replace it with one that draws. Such errors stay held, for the job's end; without
+  // them, the hold is released.
+  void Opened();
+  // An error of the job's own since Opened: one posted since while the open's errors
+  // are held, else one that waits to be shown.
+  bool PostedSinceOpened() const;
+  // A rendering the job started failed, or an error was posted since the job started
+  // (since Opened when each rendering that failed before is replaced).
   bool Failed() const;
   // A rendering the job started failed.
   bool RenderingFailed() const;
+  // The text the first such rendering's renderer posted: this document's own, where
+  // several render at once (empty when it posted none).
+  std::string RenderingFailure() const;
   // An item holds another edition than as the job started.
   bool Started() const;
   // An item that held a failed edition as the job started holds one now that drew.
   bool Recovered() const;
+  // Saves the document as SaveDocument does, once the job did not fail.
+  bool Save(const UTF8String& path, bool made = false);
   // Prints the job's one line, naming the document and the first error posted (the file
   // at fault after it when a reader named one); answers 1.
   int Fail();
@@ -66,13 +81,20 @@ class JobRenderings {
     std::shared_ptr<Churn> edition;
     bool failed;
   };
+  // A failed edition now that the item did not hold stored as failed as the job started.
+  static bool JobFailure(const std::shared_ptr<Churn>& now, const Start* start);
   // Whether test(edition now, the item's start or null) holds for an item.
   bool AnyItem(const std::function<bool(const std::shared_ptr<Churn>&, const Start*)>& test) const;
+  // The count of posts the job answers for: all since it started, unless each rendering
+  // that failed as the document opened is replaced.
+  unsigned long FailureMark() const;
 
   std::shared_ptr<Model> fModel;
   std::string fPath;
   unsigned long fMark;
   std::vector<Start> fStarts;
+  std::optional<unsigned long> fOpened;             // the posts made when Opened was called
+  std::vector<std::shared_ptr<Churn>> fOpenFailed;  // the renderings that failed as it opened
   bool fHeld = false;
   std::optional<FileFailures::OutputScope> fScope;  // while held, unless another was live
   // The files a reader named while the job ran, held or not: a rendering the action

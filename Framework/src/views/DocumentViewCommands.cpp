@@ -85,13 +85,13 @@ int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainL
   if (!ChosenItems(model, select, items)) return 2;
   JobRenderings job(model, path);
   // The items are complete before the action looks at them. A map that fails as the
-  // document opens fails the job; under an output's scope it fails that output's write.
+  // document opens is judged at the job's end, its error waiting for the job's line;
+  // under an output's scope it fails that output's write.
   {
     const bool output = FileFailures::OutputScope::Live();
     job.Hold();
     if (!MapPageItemWait::UntilMapsRender(model, runMainLoopFor)) return output ? 1 : job.Fail();
-    if (!output && job.Failed()) return job.Fail();
-    job.Release();
+    job.Opened();
   }
   std::string before;
   try {
@@ -112,13 +112,15 @@ int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainL
   // A dialog confirmed as it opened may still have applied its values: the file stays.
   const bool edited = model->GetTransactionManager()->CanUndo() && !(unchanged && unchanged());
   const bool content = edited && ContentBytes(model) != before;
-  if (!content && !(edited && job.Started())) return ErrorMessages::Pending::Empty() ? 0 : 1;
+  // A run that changes nothing answers; the failure of a map as it opened is said once,
+  // as an error, when the job ends.
+  if (!content && !(edited && job.Started())) return job.PostedSinceOpened() ? 1 : 0;
   // What the action drew must draw: else the document stays as it was.
   job.Hold();
   if (!MapPageItemWait::UntilMapsRender(model, runMainLoopFor) || job.Failed()) return job.Fail();
   // Drawn again as it was, a map is saved only when it had failed before.
   if (!content && !job.Recovered()) return 0;
-  return SaveDocument(model, path) ? 0 : 1;
+  return job.Save(path) ? 0 : 1;
 }
 
 void SelectChosen(VrmDocumentView& view, Objects& items) { view.Select(items); }

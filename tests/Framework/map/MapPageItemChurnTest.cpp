@@ -245,6 +245,7 @@ TEST_F(MapEdition, AFailedRendererKeepsItsLayersAndErrsTheEdition) {
   EXPECT_EQ(drawers.log, std::vector<std::string>{"raster"});
   for (unsigned i = 0; i < 3; ++i) EXPECT_FALSE(e->LayerImageIsCompletelyRendered(i));
   EXPECT_EQ(TakePosted(), std::vector<std::string>{"drawing raster failed"});
+  EXPECT_EQ(e->GetFailure(), "drawing raster failed");  // its own, where other documents post too
   e->ActivateEdition();
   EXPECT_FALSE(e->HasRenderer());  // an errored edition never renders again
 }
