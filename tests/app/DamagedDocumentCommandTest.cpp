@@ -579,7 +579,8 @@ TEST_F(DamagedDocumentCommand, ADatabaseGivenAsADocumentSaysWhatItIs) {
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   for (const char* command : {"view DB HERE/out.png", "window DB HERE/out.png", "export DB HERE/out.tif",
                               "print DB --to HERE/out.pdf", "graticule DB", "nominal-scale DB", "tissot DB",
-                              "placed-image-resolution DB"}) {
+                              "placed-image-resolution DB",
+                              "gesture DB --press 300,300 --drag 350,350 --release 350,350", "info DB --at 200,100"}) {
     std::string arguments = command;
     arguments.replace(arguments.find("DB"), 2, "'" + database + "'");
     if (arguments.find("HERE") != std::string::npos) arguments.replace(arguments.find("HERE"), 4, Path(""));
