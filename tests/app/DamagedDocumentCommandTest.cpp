@@ -514,6 +514,44 @@ TEST_F(DamagedDocumentCommand, AnArtworkWithANaNPointExportsToPDF) {
   }
 }
 
+// A placed artwork's vector item whose stored origin, size or far corner is not finite:
+// refused when it is read, with one line, as no PDF file can hold where it stands. With a
+// NaN first coordinate and its image not saved, it used to open and draw everywhere but
+// in the PDF export.
+TEST_F(DamagedDocumentCommand, AnItemPlacedAtANumberThatIsNotFinite) {
+  SaveUncompressed(false);  // the layers hold no list that the check would map onto the item
+  std::ofstream(Path("square.ai")) << "0 0 200 200 %%TileBox:\n4 w 20 20 m 180 20 l 180 180 l S\n";
+  std::ofstream(Path("commands")) << "new\nplaceTestVectorItem: " << Path("square.ai") << "\nsave " << Path("doc.vrm3")
+                                  << "\nquit\n";
+  std::string output;
+  ASSERT_EQ(Run("app --commands '" + Path("commands") + "'", output), 0) << output;
+  const std::string good = Bytes();
+  // After the class name and the version: the origin (10, 10), a tagged pair of doubles,
+  // then the width and the height, 200 each, tagged doubles.
+  const std::string tag("\x13\x00", 2), size = std::string("\x0e\x00", 2) + RawDouble(200);
+  const std::size_t item = good.find("VectorTestItem");
+  ASSERT_NE(item, std::string::npos);
+  const std::size_t at = good.find(tag + RawDouble(10) + RawDouble(10) + size + size, item);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_LT(at, item + 32);
+  const std::size_t x = at + 2, y = at + 10, width = at + 20, height = at + 30;
+  const auto with = [&](std::size_t where, double v) { return std::string(good).replace(where, 8, RawDouble(v)); };
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* name;
+    std::string bytes;
+  } refused[] = {
+      {"a NaN first coordinate", with(x, nan)},
+      {"an infinite y", with(y, -inf)},
+      {"a NaN width", with(width, nan)},
+      {"an infinite height", with(height, inf)},
+      {"a far corner beyond a double", with(x, 1.7e308).replace(width, 8, RawDouble(1.7e308))},
+  };
+  for (const auto& c : refused)
+    ExpectRefused(c.name, c.bytes, "Error reading object stream.  A page item's position or size is not finite.");
+  ExpectExports("undamaged", good);
+}
+
 // A database made as the user makes one (a sinusoidal map, a dropped TIFF, saved as a
 // database), cut to two thirds or with two bytes of its first pixel tile flipped: refused
 // when it is opened, with one line that names it and the true reason.

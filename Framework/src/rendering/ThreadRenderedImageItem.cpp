@@ -141,8 +141,12 @@ double ThreadRenderedImageItem::RoundPixel(double value) {
 
 void ThreadRenderedImageItem::CheckStoredLayers(const Churn* churn, const Vector2& origin, double width,
                                                 double height) {
-  if (!churn) return;
   const Rect2 drawRect(origin, Vector2(origin.x + width, origin.y + height));
+  // Every output places the item by these numbers; a PDF file holds finite ones only.
+  for (double v : {origin.x, origin.y, width, height, drawRect.x1, drawRect.y1})
+    if (!std::isfinite(v))
+      throw Formatting::Exception("Error reading object stream.  A page item's position or size is not finite.");
+  if (!churn) return;
   const PageItemLayers& layers = churn->GetLayers();
   for (std::size_t i = 0; i < layers.size(); ++i) {
     const std::shared_ptr<AnchoredDisplayList> list = layers[i].GetDisplayList();
