@@ -514,10 +514,10 @@ TEST_F(DamagedDocumentCommand, AnArtworkWithANaNPointExportsToPDF) {
   }
 }
 
-// A placed artwork's vector item whose stored origin, size or far corner is not finite:
-// refused when it is read, with one line, as no PDF file can hold where it stands. With a
-// NaN first coordinate and its image not saved, it used to open and draw everywhere but
-// in the PDF export.
+// A placed artwork's vector item whose stored origin, size or far corner is not finite,
+// and a placed image too high to be drawn at every size: refused when it is read, with
+// one line, as no PDF file can hold where it stands. With a NaN first coordinate and its
+// image not saved, the item used to open and draw everywhere but in the PDF export.
 TEST_F(DamagedDocumentCommand, AnItemPlacedAtANumberThatIsNotFinite) {
   SaveUncompressed(false);  // the layers hold no list that the check would map onto the item
   std::ofstream(Path("square.ai")) << "0 0 200 200 %%TileBox:\n4 w 20 20 m 180 20 l 180 180 l S\n";
@@ -535,6 +535,8 @@ TEST_F(DamagedDocumentCommand, AnItemPlacedAtANumberThatIsNotFinite) {
   ASSERT_NE(at, std::string::npos);
   ASSERT_LT(at, item + 32);
   const std::size_t x = at + 2, y = at + 10, width = at + 20, height = at + 30;
+  const char* const kRefused =
+      "Error reading object stream.  A page item's position or size is not finite or too large.";
   const auto with = [&](std::size_t where, double v) { return std::string(good).replace(where, 8, RawDouble(v)); };
   const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
   const struct {
@@ -547,9 +549,20 @@ TEST_F(DamagedDocumentCommand, AnItemPlacedAtANumberThatIsNotFinite) {
       {"an infinite height", with(height, inf)},
       {"a far corner beyond a double", with(x, 1.7e308).replace(width, 8, RawDouble(1.7e308))},
   };
-  for (const auto& c : refused)
-    ExpectRefused(c.name, c.bytes, "Error reading object stream.  A page item's position or size is not finite.");
+  for (const auto& c : refused) ExpectRefused(c.name, c.bytes, kRefused);
   ExpectExports("undamaged", good);
+  // A placed image 1e307 points high: the PDF export placed the bands of its rows at
+  // infinite heights.
+  for (const char* made : {"doc.vrm3", "out.vrm3", "out.pdf", "out.tif"}) std::filesystem::remove(Path(made));
+  const std::string image = PlacedImageFixtures::GrayTIFF("huge-placed-image.tif", 30, 20);
+  ASSERT_EQ(Run("new-map '" + Path("doc.vrm3") + "' sinusoidal", output), 0) << output;
+  ASSERT_EQ(Run("gesture '" + Path("doc.vrm3") + "' --drop '" + image + "'", output), 0) << output;
+  std::string placed = Bytes();
+  const std::size_t pimage = placed.find("PImage");
+  ASSERT_NE(pimage, std::string::npos);
+  const std::size_t high = placed.find(tag, pimage) + 30;
+  ASSERT_EQ(placed.substr(high - 2, 10), std::string("\x0e\x00", 2) + RawDouble(20));
+  ExpectRefused("a placed image 1e307 points high", placed.replace(high, 8, RawDouble(1e307)), kRefused);
 }
 
 // A database made as the user makes one (a sinusoidal map, a dropped TIFF, saved as a
