@@ -38,7 +38,7 @@ tsan: deps
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVARMOLT_TSAN=ON
 	cmake --build $(TSAN_DIR) -j $(JOBS)
 	cd $(TSAN_DIR) && TSAN_OPTIONS="suppressions=$(CURDIR)/tools/tsan.supp" \
-	  ctest --output-on-failure -j $(JOBS) -R 'Thread|Pool|Dispatch|Notification|Resource|TileStore|SwappedTiledImage|PartialsMap|DistortionMap|RangeMap|Reprojection|CompressedStream|VrmDocumentFile|DocumentFileHandler|Progress|PlacedImage|CairoDrawing|MapPageItemRace|CroppingPreview|RangeState|ExportCommand|Script|EqualAreaEisenlohrTables|Animation|AppShell|RasterDatabase|PixelMap|RasterLayer|FailedMapCommand|VectorLayer|DocumentWindowDrawing|MapEdition'
+	  ctest --output-on-failure -j $(JOBS) -R 'Thread|Pool|Dispatch|Notification|Resource|TileStore|SwappedTiledImage|PartialsMap|DistortionMap|RangeMap|Reprojection|CompressedStream|VrmDocumentFile|DocumentFileHandler|Progress|PlacedImage|CairoDrawing|MapPageItemRace|CroppingPreview|RangeState|ExportCommand|Script|EqualAreaEisenlohrTables|Animation|AppShell|RasterDatabase|PixelMap|RasterLayer|FailedMapCommand|VectorLayer|DocumentWindowDrawing|MapEdition|ErrorMessages'
 
 bench:
 	./tools/install-deps.sh bench

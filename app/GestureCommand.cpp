@@ -195,6 +195,7 @@ class GestureCommand : public CommandLine::Command {
     }
     Gesture g;
     if (const int status = Take(g)) return status;
+    if (const int failed = FailDatabaseDocument(fDocument)) return failed;
     if (fZoom) fWindow.zoom = fZoom;
     MyDocument document;
     if (!document.ReadFromURL(DocumentURL::FileURLWithPath(fDocument.Units()), MyDocument::kDocumentTypeName))

@@ -5,6 +5,7 @@
 
 #include "CommandLine.h"
 #include "ErrorMessages.h"
+#include "ExportTarget.h"
 #include "MapPageItemWait.h"
 #include "MyDocument.h"
 #include "MyDocumentView.h"
@@ -24,6 +25,7 @@ class InfoCommand : public CommandLine::Command {
   }
 
   int Run() override {
+    if (const int failed = FailDatabaseDocument(fDocument)) return failed;
     Platform::MyDocument document;
     if (!document.ReadFromURL(Platform::DocumentURL::FileURLWithPath(fDocument.Units()),
                               Platform::MyDocument::kDocumentTypeName))

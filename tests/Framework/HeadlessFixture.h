@@ -16,9 +16,11 @@ class HeadlessUI : public ::testing::Test {
   void SetUp() override {
     Platform::ResetHeadlessUI();
     TakePosted();
+    TakeWarnings();
   }
   void TearDown() override {
     TakePosted();
+    TakeWarnings();
     Platform::ResetHeadlessUI();
   }
 

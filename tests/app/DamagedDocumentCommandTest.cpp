@@ -515,6 +515,57 @@ TEST_F(DamagedDocumentCommand, AnArtworkWithANaNPointExportsToPDF) {
   }
 }
 
+// A placed artwork's vector item whose stored origin, size or far corner is not finite,
+// and a placed image too high to be drawn at every size: refused when it is read, with
+// one line, as no PDF file can hold where it stands. With a NaN first coordinate and its
+// image not saved, the item used to open and draw everywhere but in the PDF export.
+TEST_F(DamagedDocumentCommand, AnItemPlacedAtANumberThatIsNotFinite) {
+  SaveUncompressed(false);  // the layers hold no list that the check would map onto the item
+  std::ofstream(Path("square.ai")) << "0 0 200 200 %%TileBox:\n4 w 20 20 m 180 20 l 180 180 l S\n";
+  std::ofstream(Path("commands")) << "new\nplaceTestVectorItem: " << Path("square.ai") << "\nsave " << Path("doc.vrm3")
+                                  << "\nquit\n";
+  std::string output;
+  ASSERT_EQ(Run("app --commands '" + Path("commands") + "'", output), 0) << output;
+  const std::string good = Bytes();
+  // After the class name and the version: the origin (10, 10), a tagged pair of doubles,
+  // then the width and the height, 200 each, tagged doubles.
+  const std::string tag("\x13\x00", 2), size = std::string("\x0e\x00", 2) + RawDouble(200);
+  const std::size_t item = good.find("VectorTestItem");
+  ASSERT_NE(item, std::string::npos);
+  const std::size_t at = good.find(tag + RawDouble(10) + RawDouble(10) + size + size, item);
+  ASSERT_NE(at, std::string::npos);
+  ASSERT_LT(at, item + 32);
+  const std::size_t x = at + 2, y = at + 10, width = at + 20, height = at + 30;
+  const char* const kRefused =
+      "Error reading object stream.  A page item's position or size is not finite or too large.";
+  const auto with = [&](std::size_t where, double v) { return std::string(good).replace(where, 8, RawDouble(v)); };
+  const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* name;
+    std::string bytes;
+  } refused[] = {
+      {"a NaN first coordinate", with(x, nan)},
+      {"an infinite y", with(y, -inf)},
+      {"a NaN width", with(width, nan)},
+      {"an infinite height", with(height, inf)},
+      {"a far corner beyond a double", with(x, 1.7e308).replace(width, 8, RawDouble(1.7e308))},
+  };
+  for (const auto& c : refused) ExpectRefused(c.name, c.bytes, kRefused);
+  ExpectExports("undamaged", good);
+  // A placed image 1e307 points high: the PDF export placed the bands of its rows at
+  // infinite heights.
+  for (const char* made : {"doc.vrm3", "out.vrm3", "out.pdf", "out.tif"}) std::filesystem::remove(Path(made));
+  const std::string image = PlacedImageFixtures::GrayTIFF("huge-placed-image.tif", 30, 20);
+  ASSERT_EQ(Run("new-map '" + Path("doc.vrm3") + "' sinusoidal", output), 0) << output;
+  ASSERT_EQ(Run("gesture '" + Path("doc.vrm3") + "' --drop '" + image + "'", output), 0) << output;
+  std::string placed = Bytes();
+  const std::size_t pimage = placed.find("PImage");
+  ASSERT_NE(pimage, std::string::npos);
+  const std::size_t high = placed.find(tag, pimage) + 30;
+  ASSERT_EQ(placed.substr(high - 2, 10), std::string("\x0e\x00", 2) + RawDouble(20));
+  ExpectRefused("a placed image 1e307 points high", placed.replace(high, 8, RawDouble(1e307)), kRefused);
+}
+
 // A database made as the user makes one (a sinusoidal map, a dropped TIFF, saved as a
 // database), cut to two thirds or with two bytes of its first pixel tile flipped: refused
 // when it is opened, with one line that names it and the true reason.
@@ -580,7 +631,8 @@ TEST_F(DamagedDocumentCommand, ADatabaseGivenAsADocumentSaysWhatItIs) {
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   for (const char* command : {"view DB HERE/out.png", "window DB HERE/out.png", "export DB HERE/out.tif",
                               "print DB --to HERE/out.pdf", "graticule DB", "nominal-scale DB", "tissot DB",
-                              "placed-image-resolution DB"}) {
+                              "placed-image-resolution DB",
+                              "gesture DB --press 300,300 --drag 350,350 --release 350,350", "info DB --at 200,100"}) {
     std::string arguments = command;
     arguments.replace(arguments.find("DB"), 2, "'" + database + "'");
     if (arguments.find("HERE") != std::string::npos) arguments.replace(arguments.find("HERE"), 4, Path(""));

@@ -336,6 +336,38 @@ TEST_F(FailedMapCommand, TheLinesNameTheirFiles) {
   }
 }
 
+// A fallback is a warning, no failure: with an auxiliary latitude, ellipsoidal transverse
+// Mercator is made by its one spherical aspect, which takes none of the map's parameters,
+// so its defaults are taken. Each button saves the map with one line that says so; the
+// next export draws it without a word.
+TEST_F(FailedMapCommand, TheDefaultsTakenAreAWarning) {
+  const std::string warning =
+      "Warning: The saved parameters of the projection ellipsoidal transverse Mercator could not be used; its "
+      "default parameters were taken.";
+  for (const char* latitude : {"conformal", "authalic", "geocentric", "parametric", "rectifying"}) {
+    SCOPED_TRACE(latitude);
+    fs::remove(Path("tm.vrm3"));
+    ASSERT_EQ(Run("new-map tm.vrm3 'ellipsoidal transverse Mercator'"), 0);
+    const std::string before = Bytes("tm.vrm3");
+    std::vector<std::string> errors;
+    std::string output;
+    EXPECT_EQ(Run("datum tm.vrm3 --" + std::string(latitude) + "-auxiliary", &errors, &output), 0)
+        << ::testing::PrintToString(errors);
+    std::vector<std::string> said;  // but the dialog's own question
+    for (const std::string& line : errors)
+      if (line.rfind("Warning: ", 0) == 0 || line.find("Error") != std::string::npos ||
+          line.find("Cannot") != std::string::npos)
+        said.push_back(line);
+    EXPECT_EQ(said, std::vector<std::string>{warning});
+    EXPECT_EQ(output.find("ERROR!"), std::string::npos) << output;
+    EXPECT_NE(Bytes("tm.vrm3"), before);
+    EXPECT_EQ(Run("export tm.vrm3 t.tif --resolution 0.25", &errors, &output), 0);
+    EXPECT_EQ(errors, std::vector<std::string>{});
+    EXPECT_EQ(output.find("ERROR!"), std::string::npos) << output;
+    EXPECT_TRUE(Drawn(Path("t.tif")));
+  }
+}
+
 // The frames in the folder: final frames, and temporary frames of the frame given.
 std::vector<std::string> Frames(const fs::path& folder, unsigned temporary) {
   std::vector<std::string> frames;

@@ -952,7 +952,8 @@ TEST(CylindricsTest, EqualAreaMapWithAnUnusableStoredParallelFallsBack) {
   r.Setup();
   ASSERT_TRUE(r.mapFullProjection);
   EXPECT_EQ(double(dynamic_cast<const LatitudeParameterValue&>(*(*r.parameters)[0]).Get()), 30);
-  EXPECT_EQ(TakePosted().size(), 1u);
+  EXPECT_EQ(TakeWarnings().size(), 1u);
+  EXPECT_TRUE(TakePosted().empty());
 }
 
 // The ellipsoidal plate carrée takes its arcs from the tabled series: within 1 ulp of the series'

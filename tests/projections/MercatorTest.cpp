@@ -795,6 +795,7 @@ TEST(MercatorUTMTest, ZoneTextsFromDocuments) {
   EXPECT_EQ(Zone("99X")->ZoneIndex(), 9u);
   // A map with such a stored zone opens on the default zone, with a warning.
   TakePosted();
+  TakeWarnings();
   ProjectionComponents choice;
   choice.name = UTF8String("UTM");
   choice.parameters = ZoneParameters("", std::make_shared<StringFilter>());
@@ -806,7 +807,8 @@ TEST(MercatorUTMTest, ZoneTextsFromDocuments) {
   ASSERT_TRUE(choice.mapFullProjection);
   const auto& zone = dynamic_cast<const StringParameterValue&>(*(*choice.parameters)[0]);
   EXPECT_EQ(std::string(zone.Get().c_str()), "10T");
-  EXPECT_EQ(TakePosted().size(), 1u);
+  EXPECT_EQ(TakeWarnings().size(), 1u);
+  EXPECT_TRUE(TakePosted().empty());
 }
 
 // ---------------------------------------------------------------- web maps Mercator
@@ -873,7 +875,7 @@ TEST(MercatorWebmapsTest, EdgeCases) {
   ASSERT_TRUE(choice.mapFullProjection);
   EXPECT_EQ(choice.datum->SemimajorAxis().Canonize(), kWgs84A);
   EXPECT_DOUBLE_EQ(choice.datum->ESquared(), kWgs84->ESquared());
-  TakePosted();
+  TakeWarnings();
 }
 
 // ---------------------------------------------------------------- Wallis and Thompson

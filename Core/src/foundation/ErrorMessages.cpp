@@ -181,6 +181,46 @@ void PlatformSpecificPostOperation() {
 
 }  // namespace Pending
 
+namespace Warnings {
+namespace {
+
+struct WarningQueue {
+  mutex lock;
+  std::list<UTF8String> texts;
+};
+
+WarningQueue& Queue() {
+  static WarningQueue* queue = new WarningQueue;  // lives to the process's end
+  return *queue;
+}
+
+}  // namespace
+
+void Post(const UTF8String& text) noexcept {
+  try {
+    WarningQueue& q = Queue();
+    {
+      mutex::scoped_lock lock(q.lock);
+      for (const UTF8String& waiting : q.texts)
+        if (waiting.Units() == text.Units()) return;
+      q.texts.push_back(text);
+    }
+    Pending::PlatformSpecificPostOperation();
+  } catch (...) {
+  }
+}
+
+bool GetAndRemoveNext(UTF8String& text) {
+  WarningQueue& q = Queue();
+  mutex::scoped_lock lock(q.lock);
+  if (q.texts.empty()) return false;
+  text = q.texts.front();
+  q.texts.pop_front();
+  return true;
+}
+
+}  // namespace Warnings
+
 void FatalErrorExit(const UTF8String& text) {
   try {
     const auto& show = PlatformHooks::Get().fatalAlert;

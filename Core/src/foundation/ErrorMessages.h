@@ -45,6 +45,17 @@ void NoteSaid(const UTF8String& text, bool inPlace);
 void NoteSaidWhilePending(const UTF8String& text);
 }  // namespace Pending
 
+// What the program did in place of what it could not (defaults taken for saved values it
+// could not use): shown as warnings, apart from the errors, and no failure; nothing that
+// counts or reads the pending errors sees them.
+namespace Warnings {
+// From any thread: queue the text, unless it waits already, and wake the main thread's
+// drain. Never throws.
+void Post(const UTF8String& text) noexcept;
+// The oldest text waiting; false when none waits.
+bool GetAndRemoveNext(UTF8String& text);
+}  // namespace Warnings
+
 }  // namespace ErrorMessages
 
 // Writes the text and a line end to standard output and flushes it.

@@ -220,7 +220,7 @@ UTFString<UTF8StringTraits> GetTempFolderHelper() {
   const Path custom = RemoveTrailingSeparator(VrmPrefs::GetCustomTempFolderPath());
   struct stat info;
   if (!custom.empty() && stat(custom.c_str(), &info) == 0 && CanCreateFileIn(custom)) return custom;
-  ErrorMessages::Pending::Post(
+  ErrorMessages::Warnings::Post(
       Path("The custom temporary folder specified in the preferences does not exist or is not writable.  "
            "Varmolt will resume using the system default temporary folder."));
   VrmPrefs::SetUseCustomTempFolder(false);

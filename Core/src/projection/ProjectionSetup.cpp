@@ -100,7 +100,7 @@ bool DefaultsTaken(const IProjectionFactory& factory, const UTF8String& name,
                    std::shared_ptr<const ProjectionParameterArray>& parameters) {
   const auto defaults = factory.GetDefaultParameters();
   if (parameters == defaults) return false;
-  ErrorMessages::Pending::Post(Formatting::Substitute(
+  ErrorMessages::Warnings::Post(Formatting::Substitute(
       UTF8String("The saved parameters of the projection ^1 could not be used; its default parameters were taken."),
       name));
   parameters = defaults;
@@ -303,7 +303,7 @@ std::shared_ptr<IProjection> GetBaseProjection(UTF8String& name, const Projectio
       lastCode = e.Code();
       if (lastCode == ProjectionFactoryError::eDatumNotAllowed) {
         const std::shared_ptr<const Datum> accepted = aspect->Does(*datum);
-        ErrorMessages::Pending::Post(Formatting::Substitute(
+        ErrorMessages::Warnings::Post(Formatting::Substitute(
             UTF8String("The saved datum ^2 is not allowed for the projection ^1; ^3 was taken."), name,
             Ellipsoid(*datum).Name(), Ellipsoid(*accepted).Name()));
         datum = accepted;

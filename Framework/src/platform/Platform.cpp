@@ -356,6 +356,11 @@ void DrainPendingErrorsNow() {
       }
       ErrorMessages::Pending::RemoveOccurrencesOf(text);
     }
+    // Then the warnings, as warning alerts: "Warning: text" on standard error.
+    while (ErrorMessages::Warnings::GetAndRemoveNext(text)) {
+      ModalWindowScope modal;
+      RunAlert(Alert{"Warning", text, UTF8String(), {"OK"}, false, true, -1});
+    }
   } catch (...) {
   }
 }

@@ -113,8 +113,9 @@ std::vector<Alert> TakeShownAlerts();
 
 // The pending-error drain on the main run loop: shows the oldest queued text in an
 // error alert, then drops its queued copies, until the queue is empty; so each
-// distinct text shows once per drain, in the order of its first post. It never runs
-// under a modal window nor inside itself; the texts then wait for the next post.
+// distinct text shows once per drain, in the order of its first post; then the waiting
+// warnings, each in a warning alert, which PendingErrorsShown does not count. It never
+// runs under a modal window nor inside itself; the texts then wait for the next post.
 void SchedulePendingErrorDrain();
 void DrainPendingErrorsNow();
 // How the drain shows a text (default: RunAlert titled "Error"); the application

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "DisplayList.h"
 #include "DocumentOutput.h"
 #include "DrawContext.h"
 #include "Formatting.h"
@@ -141,8 +142,15 @@ double ThreadRenderedImageItem::RoundPixel(double value) {
 
 void ThreadRenderedImageItem::CheckStoredLayers(const Churn* churn, const Vector2& origin, double width,
                                                 double height) {
-  if (!churn) return;
   const Rect2 drawRect(origin, Vector2(origin.x + width, origin.y + height));
+  // Every output places the item by these numbers, a PDF export also by its size times
+  // as many pixels as a side may have: a PDF file holds finite numbers only.
+  constexpr double most = AnchoredDisplayList::kLargestSide;
+  for (double v : {origin.x, origin.y, drawRect.x1, drawRect.y1, width * most, height * most})
+    if (!std::isfinite(v))
+      throw Formatting::Exception(
+          "Error reading object stream.  A page item's position or size is not finite or too large.");
+  if (!churn) return;
   const PageItemLayers& layers = churn->GetLayers();
   for (std::size_t i = 0; i < layers.size(); ++i) {
     const std::shared_ptr<AnchoredDisplayList> list = layers[i].GetDisplayList();

@@ -77,8 +77,10 @@ class ThreadRenderedImageItem : public VrmPageItem, public IThreadRenderedObject
   void CancelRendering() override;
   bool CancelledOrErrored() const override;
 
-  // Refuses, as the stream's error, an edition read for an item of that origin and size
-  // whose layers hold a drawing that does not map onto its draw rectangle.
+  // Refuses, as the stream's error, an origin or far corner read that is not finite, a
+  // size that is not finite once multiplied by the most pixels a side an export draws an
+  // item at, and an edition read for an item of that origin and size whose layers hold a
+  // drawing that does not map onto its draw rectangle.
   static void CheckStoredLayers(const Churn* churn, const Vector2& origin, double width, double height);
 
   // Rounds origin and size to the nearest integer, exact halves to the even one; NaN

@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ErrorMessages.h"
 #include "Platform.h"
@@ -75,6 +76,39 @@ TEST(ErrorMessages, ALineShownInPlaceOfTheText) {
   Platform::RunMainLoopFor(0);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot open \"a.vrm3\": Damaged\nError: Plain\n");
   EXPECT_EQ(ShownErrors(), (std::vector<std::string>{"Damaged", "Plain"}));
+}
+
+// Warnings, posted from any thread, wait apart from the errors: nothing counts them as
+// posted errors, and the drain shows each waiting text once, after the errors, in a
+// warning alert that says "Warning: text" on standard error.
+TEST(ErrorMessages, WarningsAreShownApartFromTheErrors) {
+  DrainQueue();
+  const unsigned long posted = ErrorMessages::Pending::PostCount();
+  const unsigned shown = Platform::PendingErrorsShown();
+  testing::internal::CaptureStdout();
+  std::thread([] {
+    ErrorMessages::Warnings::Post("Defaults taken");
+    ErrorMessages::Warnings::Post("Defaults taken");
+  }).join();
+  ErrorMessages::Pending::Post("Failed");
+  ErrorMessages::Warnings::Post("Datum replaced");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "ERROR!  Failed\n");  // no echo for a warning
+  EXPECT_EQ(ErrorMessages::Pending::PostCount(), posted + 1);
+  testing::internal::CaptureStderr();
+  Platform::RunMainLoopFor(0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Error: Failed\nWarning: Defaults taken\nWarning: Datum replaced\n");
+  EXPECT_EQ(Platform::PendingErrorsShown(), shown + 1);
+  std::vector<std::string> warnings;
+  for (const auto& a : Platform::TakeShownAlerts())
+    if (a.warning && !a.critical && a.title.Units() == "Warning") warnings.push_back(a.message.Units());
+  EXPECT_EQ(warnings, (std::vector<std::string>{"Defaults taken", "Datum replaced"}));
+  UTF8String text;
+  EXPECT_FALSE(ErrorMessages::Warnings::GetAndRemoveNext(text));
+  // Posted again after it was shown: shown again.
+  ErrorMessages::Warnings::Post("Defaults taken");
+  Platform::RunMainLoopFor(0);
+  EXPECT_EQ(Platform::TakeShownAlerts().size(), 1u);
 }
 
 TEST(ErrorMessages, QueueOperations) {

@@ -9,6 +9,7 @@
 
 #include "ErrorMessages.h"
 #include "File.h"
+#include "PendingMessages.h"
 #include "Preferences.h"
 #include "ScopedEnv.h"
 #include "SpecialFolders.h"
@@ -150,20 +151,19 @@ TEST(SpecialFolders, CustomTemporaryFolder) {
   std::filesystem::remove_all(custom);
   EXPECT_EQ(File::GetSpecialFolder(File::kTemporaryFolder).Units(), Env("TMPDIR"));
   EXPECT_FALSE(VrmPrefs::GetUseCustomTempFolder());
-  UTF8String text;
-  ASSERT_TRUE(ErrorMessages::Pending::GetAndRemoveNext(text));
-  EXPECT_EQ(text.Units(),
-            "The custom temporary folder specified in the preferences does not exist or is not writable.  "
-            "Varmolt will resume using the system default temporary folder.");
-  EXPECT_TRUE(ErrorMessages::Pending::Empty());  // later requests are silent
-  EXPECT_EQ(File::GetSpecialFolder(File::kTemporaryFolder).Units(), Env("TMPDIR"));
+  // The fallback is a warning, no error.
   EXPECT_TRUE(ErrorMessages::Pending::Empty());
+  EXPECT_EQ(TakeWarnings(), std::vector<std::string>{
+                                "The custom temporary folder specified in the preferences does not exist or is not "
+                                "writable.  Varmolt will resume using the system default temporary folder."});
+  EXPECT_EQ(File::GetSpecialFolder(File::kTemporaryFolder).Units(), Env("TMPDIR"));
+  EXPECT_TRUE(TakeWarnings().empty());  // later requests are silent
 
   VrmPrefs::SetUseCustomTempFolder(true);  // empty path
   prefs->Set<UTF8String>("customTempFolderPath", UTF8String());
   EXPECT_EQ(File::GetSpecialFolder(File::kTemporaryFolder).Units(), Env("TMPDIR"));
-  EXPECT_FALSE(ErrorMessages::Pending::Empty());
-  DrainPending();
+  EXPECT_EQ(TakeWarnings().size(), 1u);
+  EXPECT_TRUE(ErrorMessages::Pending::Empty());
 }
 
 TEST(SpecialFolders, StandardPathSubfolderPermissions) {

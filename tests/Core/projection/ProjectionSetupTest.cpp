@@ -401,6 +401,7 @@ TEST(ProjectionComponentsSetup, CroppedProjection) {
 
 TEST(ProjectionComponentsSetup, UnusableStoredChoiceFallsBackWithAWarning) {
   TakePosted();
+  TakeWarnings();
   ProjectionComponents r = Choice("conformal fixture alias", Wgs84(), AuxiliaryLatitudes::Conformal);
   auto one = std::make_shared<ProjectionParameterArray>();
   one->push_back(std::make_shared<RealParameterValue>(UTF8String("Scale"), 2.0), true, true);
@@ -408,22 +409,23 @@ TEST(ProjectionComponentsSetup, UnusableStoredChoiceFallsBackWithAWarning) {
   r.Setup(Registry());
   EXPECT_EQ(r.parameters->size(), 2u);
   EXPECT_EQ(r.name.Units(), "conformal fixture alias");
-  EXPECT_EQ(TakePosted(), std::vector<std::string>{"The saved parameters of the projection conformal fixture alias "
-                                                   "could not be used; its default parameters were taken."});
+  EXPECT_EQ(TakeWarnings(), std::vector<std::string>{"The saved parameters of the projection conformal fixture alias "
+                                                     "could not be used; its default parameters were taken."});
 
   ProjectionComponents big = Choice("equal-area fixture", Wgs84(), AuxiliaryLatitudes::Authalic);
   big.parameters = FixtureParameters(500);
   big.Setup(Registry());
   EXPECT_EQ(dynamic_cast<const RealParameterValue&>(*(*big.parameters)[0]).Get(), 1);
-  EXPECT_EQ(TakePosted().size(), 1u);
+  EXPECT_EQ(TakeWarnings().size(), 1u);
 
   ProjectionComponents s = Choice("ellipsoidal fixture", Sphere(), AuxiliaryLatitudes::None);
   s.Setup(Registry());
   EXPECT_TRUE(s.datum->IsEllipsoidal());
   ASSERT_TRUE(s.mapFullProjection);
-  const auto posted = TakePosted();
+  const auto posted = TakeWarnings();
   ASSERT_EQ(posted.size(), 1u);
   EXPECT_NE(posted[0].find("is not allowed for the projection ellipsoidal fixture"), std::string::npos) << posted[0];
+  EXPECT_TRUE(TakePosted().empty());  // warnings, no errors
 }
 
 // Scales along the meridian and the parallel and the cosine of their angle, by central differences.
