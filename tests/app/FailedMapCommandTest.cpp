@@ -269,7 +269,9 @@ TEST_F(FailedMapCommand, MapsThatRenderAsTheDocumentOpensAreTheJobs) {
       } else {
         for (const std::string& line : errors) EXPECT_EQ(line.find("Cannot write"), std::string::npos) << line;
       }
-      if (!embeds) EXPECT_NE(output.find("ERROR!  Database not available: my.smsb"), std::string::npos) << output;
+      if (!embeds) {
+        EXPECT_NE(output.find("ERROR!  Database not available: my.smsb"), std::string::npos) << output;
+      }
       if (row.answered) {
         EXPECT_NE(output.find(row.answered), std::string::npos) << output;
         // The failure of map 0 as it opened, said once, as an error.
