@@ -197,13 +197,14 @@ class GestureCommand : public CommandLine::Command {
     if (const int status = Take(g)) return status;
     if (const int failed = FailDatabaseDocument(fDocument)) return failed;
     if (fZoom) fWindow.zoom = fZoom;
+    const unsigned long mark = ErrorMessages::Pending::PostCount();
     MyDocument document;
     if (!document.ReadFromURL(DocumentURL::FileURLWithPath(fDocument.Units()), MyDocument::kDocumentTypeName))
       return CommandLine::kFailed;
     const std::shared_ptr<Model> model = document.GetModel();
     // The maps that render as the document opens are the job's: their errors wait for
     // its end, which judges them.
-    DocumentCommands::JobRenderings job(model, fDocument);
+    DocumentCommands::JobRenderings job(model, fDocument, mark);
     job.Hold();
     if (!MapPageItemWait::UntilNoItemRenders(model, &CommandLine::Loop, MapPageItemWait::kRenderTimeoutSeconds))
       return Say(CommandLine::kFailed, "the maps did not finish rendering");

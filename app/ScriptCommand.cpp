@@ -39,11 +39,12 @@ class ScriptCommand : public CommandLine::Command {
   }
   int Run() override {
     const bool made = !File::Exist(fPath);
+    const unsigned long mark = ErrorMessages::Pending::PostCount();
     const std::shared_ptr<Model> model =
         made ? DocumentCommands::MakeDocument() : VrmDocumentUtils::ReconstituteDocumentFromFile(fPath);
     if (!model) return CommandLine::kFailed;  // the reason is posted
     // A map the script draws that fails, or an error it posts, fails the job.
-    DocumentCommands::JobRenderings job(model, fPath);
+    DocumentCommands::JobRenderings job(model, fPath, mark);
     job.Hold();
     struct sigaction action {};
     action.sa_handler = &OnInterrupt;

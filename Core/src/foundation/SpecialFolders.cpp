@@ -126,14 +126,6 @@ Path RootPlus(Root root, const char* relative, const char* error) {
   return File::Concat(Path(base), Path(relative));
 }
 
-// The platform's temporary folder, ending in "/".
-Path PlatformTemporaryFolder() {
-  std::string folder = Environment("TMPDIR");
-  if (folder.empty()) folder = "/tmp/";
-  if (folder.back() != '/') folder += '/';
-  return Path(folder);
-}
-
 Path ProcessAndTimeSuffix() {
   std::string suffix(1, '-');
   suffix.append(std::to_string(static_cast<long long>(getpid())));
@@ -200,6 +192,13 @@ Path ComputeSpecialFolder(File::SpecialFolder folder) {
 }  // namespace
 
 namespace File {
+
+UTFString<UTF8StringTraits> PlatformTemporaryFolder() {
+  std::string folder = Environment("TMPDIR");
+  if (folder.empty()) folder = "/tmp/";
+  if (folder.back() != '/') folder += '/';
+  return Path(folder);
+}
 
 UTFString<UTF8StringTraits> GetSpecialFolder(SpecialFolder folder) {
   const Path path = ComputeSpecialFolder(folder);
@@ -269,7 +268,7 @@ UTFString<UTF8StringTraits> GetStandardPath(StandardPaths which) {
       if (folder.back() != '/') folder += '/';
       return Path(folder);
     case kTemporaryPath:
-      return PlatformTemporaryFolder();
+      return File::PlatformTemporaryFolder();
     case kLocalApplicationsPath:
       root = kSystemApplicationSupport, relative = "applications";
       break;

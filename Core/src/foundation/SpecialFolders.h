@@ -30,6 +30,9 @@ enum SpecialFolder {
 // Throws Formatting::Exception when the platform root cannot be determined.
 UTFString<UTF8StringTraits> GetSpecialFolder(SpecialFolder folder);
 
+// The platform's temporary folder ($TMPDIR, else /tmp), ending in "/".
+UTFString<UTF8StringTraits> PlatformTemporaryFolder();
+
 // The temporary folder: the custom one of the preferences when it is usable,
 // else the platform's (which ends in "/").
 UTFString<UTF8StringTraits> GetTempFolderHelper();

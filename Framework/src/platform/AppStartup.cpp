@@ -13,6 +13,7 @@
 
 #include "FontHandling.h"
 #include "ReplacingFile.h"
+#include "SpecialFolders.h"
 
 namespace Platform {
 
@@ -144,9 +145,8 @@ std::string WriteFontConfiguration() {
     // fontconfig reads it from memory: the same fonts answer, and no file is missing.
     // A cache it has to make goes to the temporary folder rather than to one it cannot
     // write, which it would say; the system's caches are read, never written.
-    const char* tmp = std::getenv("TMPDIR");
-    const std::string temporary = Join(tmp && *tmp ? tmp : "/tmp", std::string(kApplicationIdentifier) +
-                                                                     "-fontconfig-" + std::to_string(getuid()));
+    const std::string temporary = Join(File::PlatformTemporaryFolder().Units(), std::string(kApplicationIdentifier) +
+                                                                                  "-fontconfig-" + std::to_string(getuid()));
     Fonts::SetConfiguration(FontConfiguration(Home(), {fontCache, temporary, kSystemFontCache}, rejected));
     return std::string();
   }

@@ -50,10 +50,12 @@ std::vector<std::pair<std::shared_ptr<ModelObject>, std::shared_ptr<Churn>>> Edi
 
 }  // namespace
 
-JobRenderings::JobRenderings(const std::shared_ptr<Model>& model, const UTF8String& path)
-    : fModel(model), fPath(path.Units()), fMark(ErrorMessages::Pending::PostCount()) {
+JobRenderings::JobRenderings(const std::shared_ptr<Model>& model, const UTF8String& path, unsigned long mark)
+    : fModel(model), fPath(path.Units()), fMark(mark) {
+  // An edition whose renderer failed in this run failed as the document opened: it was
+  // not stored as failed.
   for (const auto& [item, edition] : Editions(model))
-    fStarts.push_back({item, edition, edition && edition->CancelledOrErrored()});
+    fStarts.push_back({item, edition, edition && edition->CancelledOrErrored() && edition->GetFailure().empty()});
 }
 
 void JobRenderings::Hold() {
@@ -112,8 +114,9 @@ bool JobRenderings::RenderingFailed() const { return AnyItem(&JobFailure); }
 std::string JobRenderings::RenderingFailure() const {
   std::string text;
   AnyItem([&text](const std::shared_ptr<Churn>& now, const Start* start) {
-    if (JobFailure(now, start)) text = now->GetFailure();
-    return JobFailure(now, start);
+    if (!JobFailure(now, start)) return false;
+    text = now->GetFailure();
+    return true;
   });
   return text;
 }
@@ -200,10 +203,12 @@ int SaveWhenDrawn(JobRenderings& job, const std::shared_ptr<Model>& model, const
 
 namespace {
 
-int Run(const std::shared_ptr<Model>& model, const UTF8String& path, const MainLoopStep& runMainLoopFor,
-        const std::function<bool(DocumentController&)>& command, bool made = false) {
+// mark: the posts made before the model was read.
+int Run(const std::shared_ptr<Model>& model, unsigned long mark, const UTF8String& path,
+        const MainLoopStep& runMainLoopFor, const std::function<bool(DocumentController&)>& command,
+        bool made = false) {
   if (!model) return 1;  // the reason is posted
-  JobRenderings job(model, path);
+  JobRenderings job(model, path, mark);
   job.Hold();
   DocumentController controller(model);
   if (!command(controller)) return 1;
@@ -214,9 +219,10 @@ int Run(const std::shared_ptr<Model>& model, const UTF8String& path, const MainL
 
 int NewMap(const UTF8String& path, const UTF8String& projection, const MainLoopStep& runMainLoopFor) {
   const bool made = !File::Exist(path);
+  const unsigned long mark = ErrorMessages::Pending::PostCount();
   const std::shared_ptr<Model> model = made ? MakeDocument() : VrmDocumentUtils::ReconstituteDocumentFromFile(path);
   return Run(
-      model, path, runMainLoopFor,
+      model, mark, path, runMainLoopFor,
       [&](DocumentController& controller) {
         return controller.DoPlaceTestMap(MapPageItemChurnDescriptor::kRasterReprojection, projection, 0, 2.0);
       },
@@ -228,7 +234,8 @@ int SizeToContent(const UTF8String& path, double margin, const MainLoopStep& run
     ErrorMessages::Pending::Post(Formatting::Substitute(UTF8String("There is no document at ^1."), path));
     return 1;
   }
-  return Run(VrmDocumentUtils::ReconstituteDocumentFromFile(path), path, runMainLoopFor,
+  const unsigned long mark = ErrorMessages::Pending::PostCount();
+  return Run(VrmDocumentUtils::ReconstituteDocumentFromFile(path), mark, path, runMainLoopFor,
              [&](DocumentController& controller) {
                // The menu action with its margin given: the dialog's remembered one stays.
                VrmDocumentView view(controller.GetModel(), nullptr);

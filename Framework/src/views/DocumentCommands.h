@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ArrangementActions.h"
+#include "ErrorMessages.h"
 #include "FileFailures.h"
 #include "UTFString.h"
 
@@ -38,7 +39,10 @@ std::shared_ptr<Model> MakeDocument();
 // that the job's one line says them ("Cannot write "DOC": Database not available: a.smsb").
 class JobRenderings {
  public:
-  JobRenderings(const std::shared_ptr<Model>& model, const UTF8String& path);
+  // mark: the posts made before the document was read, so that the errors of maps that
+  // failed as it opened are the job's.
+  JobRenderings(const std::shared_ptr<Model>& model, const UTF8String& path,
+                unsigned long mark = ErrorMessages::Pending::PostCount());
   JobRenderings(const JobRenderings&) = delete;
   JobRenderings& operator=(const JobRenderings&) = delete;
 

@@ -79,11 +79,12 @@ int RunViewAction(const UTF8String& path, const ItemIndices& select, const MainL
                   const char* refusal, const std::function<void(VrmDocumentView&, Objects&)>& choose,
                   bool (VrmDocumentView::*enabled)() const, const std::function<void(VrmDocumentView&)>& action,
                   const UnchangedTest& unchanged) {
+  const unsigned long mark = ErrorMessages::Pending::PostCount();
   const std::shared_ptr<Model> model = Open(path);
   if (!model) return 1;
   Objects items;
   if (!ChosenItems(model, select, items)) return 2;
-  JobRenderings job(model, path);
+  JobRenderings job(model, path, mark);
   // The items are complete before the action looks at them. A map that fails as the
   // document opens is judged at the job's end, its error waiting for the job's line;
   // under an output's scope it fails that output's write.
