@@ -87,7 +87,8 @@ int AnalysisActionCommand::Run() {
         if (!outputs.empty()) {
           // A map that failed as the document opened fails the output before it is drawn.
           if (ErrorMessages::Pending::PostCount() != mark) {
-            DocumentCommands::SayFailedOutput(named(), mark, "The maps did not finish rendering.");
+            DocumentCommands::SayFailedOutput(named(), mark, "The maps did not finish rendering.",
+                                              DocumentCommands::FailedFile(view.GetModel()));
             written = false;
             return;
           }

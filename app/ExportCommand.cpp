@@ -80,11 +80,12 @@ class ExportCommand : public Command {
     steps.push_back(DialogStep::Okay());
     if (const int refused = RefuseExportTarget(*this, fOut, {fDocument})) return refused;
 
-    const std::shared_ptr<Model> model = VrmDocumentUtils::ReconstituteDocumentFromFile(fDocument);
-    if (!model) return kFailed;  // the reason is posted
-    // From here an error the drawing posts fails the export, and nothing is written.
+    // From before the maps render as the document opens, an error the drawing posts
+    // fails the export, and nothing is written.
     const std::string out = ExportDocument::PathWithExtension(fOut, type).Units();
     const FileFailures::OutputScope output({out});
+    const std::shared_ptr<Model> model = VrmDocumentUtils::ReconstituteDocumentFromFile(fDocument);
+    if (!model) return kFailed;  // the reason is posted
     if (!MapPageItemWait::UntilNoItemRenders(model, &Loop, MapPageItemWait::kRenderTimeoutSeconds))
       return Say(kFailed, "the maps did not finish rendering");
     if (DocumentCommands::RefuseStoredFailure(model, fDocument, out)) return kFailed;

@@ -87,18 +87,19 @@ class SpoolFile {
 int Print(const std::string& doc, const std::optional<std::string>& to, const std::optional<std::string>& printer,
           const Platform::PrintSettings& settings) {
   using Platform::SharedDocumentController;
-  const std::shared_ptr<Platform::MyDocument> document =
-      SharedDocumentController::Shared().OpenDocumentWithContentsOfURL(Platform::DocumentURL::FileURLWithPath(doc),
-                                                                       false);
-  if (!document) return 1;
+  std::shared_ptr<Platform::MyDocument> document;
   int status = 1;
   ErrorMessages::Pending::PostFailuresOf([&] {
     // The printer gets the very file written.
     std::optional<SpoolFile> spool;
     if (!to) spool.emplace();
     const std::string pdf = to ? *to : spool->Path();
-    // From here an error the drawing posts fails the print: nothing is written or sent.
+    // From before the maps render as the document opens, an error the drawing posts fails
+    // the print: nothing is written or sent.
     const FileFailures::OutputScope output({pdf});
+    document = SharedDocumentController::Shared().OpenDocumentWithContentsOfURL(
+        Platform::DocumentURL::FileURLWithPath(doc), false);
+    if (!document) return;
     if (!MapPageItemWait::UntilNoItemRenders(document->GetModel(), &Platform::RunMainLoopFor, kRenderTimeoutSeconds)) {
       ErrorMessages::Pending::Post(UTF8String("The maps did not finish rendering."));
       return;
@@ -107,7 +108,7 @@ int Print(const std::string& doc, const std::optional<std::string>& to, const st
     document->SetPrintInfo(settings);
     if (document->PrintDocument(pdf) && ((to && !printer) || SendToPrinter(pdf, printer))) status = 0;
   });
-  document->Close();
+  if (document) document->Close();
   return status;
 }
 

@@ -236,15 +236,20 @@ TEST_F(FailedMapCommand, AMapStoredAsFailed) {
 TEST_F(FailedMapCommand, MapsThatRenderAsTheDocumentOpensAreTheJobs) {
   const struct {
     const char* command;
-    int exit;              // images not saved; 0 for every row with the images saved
+    int exit;              // images not saved
+    int exitSaved;         // images saved: map 0's own layers are drawn again only by redraw
     bool changes;          // the document is saved (with either preference)
     const char* answered;  // in the output of a run that changes nothing
   } rows[] = {
-      {"gesture N.vrm3 --select 1 --key right", 1, true, nullptr},
-      {"tissot N.vrm3 --select 1", 1, true, nullptr},
-      {"databases N.vrm3 --select 0 --remove 0", 0, true, nullptr},
-      {"databases N.vrm3 --select 0", 0, false, "my.smsb"},
-      {"project-point N.vrm3 --select 1 --latitude 10 --longitude 10", 0, false, "10"},
+      {"gesture N.vrm3 --select 1 --key right", 1, 0, true, nullptr},
+      {"tissot N.vrm3 --select 1", 1, 0, true, nullptr},
+      // Edits of the failing map itself.
+      {"tissot N.vrm3 --select 0", 1, 0, true, nullptr},
+      {"graticule N.vrm3 --select 0 --draw-parallels off", 1, 0, true, nullptr},
+      {"redraw N.vrm3", 1, 1, true, nullptr},
+      {"databases N.vrm3 --select 0 --remove 0", 0, 0, true, nullptr},
+      {"databases N.vrm3 --select 0", 0, 0, false, "my.smsb"},
+      {"project-point N.vrm3 --select 1 --latitude 10 --longitude 10", 0, 0, false, "10"},
   };
   for (const bool embeds : {false, true}) {
     SCOPED_TRACE(embeds ? "images saved" : "images not saved");
@@ -260,7 +265,7 @@ TEST_F(FailedMapCommand, MapsThatRenderAsTheDocumentOpensAreTheJobs) {
       std::ofstream(Path("N.vrm3"), std::ios::binary) << before;
       std::vector<std::string> errors;
       std::string output;
-      const int exit = embeds ? 0 : row.exit;
+      const int exit = embeds ? row.exitSaved : row.exit;
       EXPECT_EQ(Run(row.command, &errors, &output), exit) << output;
       const bool saved = exit == 0 && row.changes;
       EXPECT_EQ(Bytes("N.vrm3") != before, saved);
@@ -335,6 +340,48 @@ TEST_F(FailedMapCommand, TheLinesNameTheirFiles) {
     std::vector<std::string> errors;
     EXPECT_EQ(Run("app --commands again", &errors), 0) << ::testing::PrintToString(errors);
     EXPECT_EQ(Items("X.vrm3"), 1u);
+  }
+}
+
+// Where maps render as the document opens, a file that fails then is named by every line
+// that says the failure: a placed image that moved, a database emptied.
+TEST_F(FailedMapCommand, AFileThatFailsAsTheDocumentOpensIsNamed) {
+  ASSERT_EQ(Run("preferences --save-embeds-images no"), 0);
+  ASSERT_EQ(Run("new-map P.vrm3 sinusoidal"), 0);
+  fs::rename(PlacedImageFixtures::GrayTIFF("failed-map-opens.tif", 40, 30), Path("placed.tif"));
+  ASSERT_EQ(Run("gesture P.vrm3 --drop placed.tif"), 0);
+  fs::rename(Path("placed.tif"), Path("moved.tif"));
+  ASSERT_NO_FATAL_FAILURE(MakeMapWithOwnDatabase("E.vrm3", "my.smsb"));
+  std::ofstream(Path("my.smsb"), std::ios::trunc);
+  const struct {
+    const char* doc;
+    const char* failure;
+  } cases[] = {{"P.vrm3", "No such file or directory (2) (placed.tif)"},
+               {"E.vrm3", "Invalid vector database file (my.smsb)"}};
+  for (const auto& c : cases) {
+    const std::string doc = c.doc, failure = c.failure;
+    const std::string before = Bytes(doc);
+    const struct {
+      std::string command;
+      int exit;
+      std::string line;
+    } rows[] = {
+        {"export " + doc + " o.tif --resolution 0.25", 1, "Cannot write \"o.tif\": " + failure},
+        {"view " + doc + " o.png", 1, "Cannot write \"o.png\": " + failure},
+        {"print " + doc + " --to p.pdf", 1, "Cannot write \"p.pdf\": " + failure},
+        {"tissot " + doc + " --select 0", 1, "Cannot write \"" + doc + "\": " + failure},
+        {"databases " + doc, 0, "Error: " + failure},
+        {"info " + doc + " --at 200,100", 0, "Error: " + failure},
+    };
+    for (const auto& row : rows) {
+      SCOPED_TRACE(row.command);
+      std::vector<std::string> errors;
+      std::string output;
+      EXPECT_EQ(Run(row.command, &errors, &output), row.exit) << output;
+      EXPECT_EQ(errors, std::vector<std::string>{row.line});
+      EXPECT_EQ(Bytes(doc), before);
+    }
+    EXPECT_FALSE(fs::exists(Path("o.tif")) || fs::exists(Path("o.png")) || fs::exists(Path("p.pdf")));
   }
 }
 

@@ -1,5 +1,6 @@
 #include "ErrorMessages.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -36,6 +37,7 @@ struct PendingMessage {
   UTF8String line;  // shown in place of the text on standard error, when not empty
   unsigned long number;  // of the posts so far, this one's
   bool said = false;     // its line is on standard error already
+  std::string file;      // the file a failed reading concerned, named without a line
 };
 
 struct SaidText {
@@ -58,9 +60,9 @@ PendingMessageQueue& Queue() {
 
 }  // namespace
 
-void Post(const UTF8String& text) noexcept { PostShownAs(text, UTF8String()); }
+namespace {
 
-void PostShownAs(const UTF8String& text, const UTF8String& line) noexcept {
+void Enqueue(const UTF8String& text, const UTF8String& line, const std::string& file) noexcept {
   try {
     PendingMessageQueue& q = Queue();
     {
@@ -74,7 +76,7 @@ void PostShownAs(const UTF8String& text, const UTF8String& line) noexcept {
           said = true;
           break;
         }
-      q.texts.push_back(PendingMessage{text, line, ++q.posted, said});
+      q.texts.push_back(PendingMessage{text, line, ++q.posted, said, file});
       q.recent.push_back(text);
       if (q.recent.size() > kRecentPosts) q.recent.pop_front();
       std::printf("ERROR!  %s\n", text.c_str());
@@ -84,6 +86,14 @@ void PostShownAs(const UTF8String& text, const UTF8String& line) noexcept {
   } catch (...) {
   }
 }
+
+}  // namespace
+
+void Post(const UTF8String& text) noexcept { Enqueue(text, UTF8String(), std::string()); }
+
+void PostShownAs(const UTF8String& text, const UTF8String& line) noexcept { Enqueue(text, line, std::string()); }
+
+void PostNaming(const UTF8String& text, const std::string& file) noexcept { Enqueue(text, UTF8String(), file); }
 
 void PostException(const std::exception& e) noexcept {
   try {
@@ -121,12 +131,14 @@ UTF8String FirstPostedAfter(unsigned long count) {
 bool ShowInPlaceOf(unsigned long count, const UTF8String& text, const UTF8String& line) {
   PendingMessageQueue& q = Queue();
   mutex::scoped_lock lock(q.lock);
-  for (PendingMessage& m : q.texts)
-    if (m.number > count && m.line.empty() && m.text.Units() == text.Units()) {
-      m.line = line;
-      return true;
-    }
-  return false;
+  const auto same = [&text](const PendingMessage& m) { return m.line.empty() && m.text.Units() == text.Units(); };
+  if (std::none_of(q.texts.begin(), q.texts.end(),
+                   [&](const PendingMessage& m) { return m.number > count && same(m); }))
+    return false;
+  // The first of the text's posts is the one shown (the others go with it), even one made
+  // before: the line stands in its place.
+  std::find_if(q.texts.begin(), q.texts.end(), same)->line = line;
+  return true;
 }
 
 bool GetAndRemoveNext(UTF8String& text) {
@@ -146,9 +158,12 @@ bool GetAndRemoveNext(UTF8String& text, UTF8String& line, bool& said) {
     q.said.clear();  // what a write said waits for its post until the queue is drained, no longer
     return false;
   }
-  text = q.texts.front().text;
-  line = q.texts.front().line;
-  said = q.texts.front().said;
+  const PendingMessage& next = q.texts.front();
+  text = next.text;
+  line = next.line;
+  said = next.said;
+  if (line.empty() && !next.file.empty() && text.Units().find(next.file) == std::string::npos)
+    line = UTF8String("Error: " + text.Units() + " (" + next.file + ")");
   q.texts.pop_front();
   return true;
 }

@@ -18,6 +18,9 @@ void Post(const UTF8String& text) noexcept;
 // As Post; where the text is shown on standard error rather than in a window, the line
 // is printed in its place (the line that names the file a failure concerns).
 void PostShownAs(const UTF8String& text, const UTF8String& line) noexcept;
+// As Post, for the failure of a reading of the file: its line on standard error names
+// the file after the text, "Error: Invalid vector database file (my.smsb)".
+void PostNaming(const UTF8String& text, const std::string& file) noexcept;
 void PostException(const std::exception& e) noexcept;
 void PostUnknownException() noexcept;
 bool Empty();
@@ -34,7 +37,8 @@ void PlatformSpecificPostOperation();
 unsigned long PostCount();
 UTF8String FirstPostedAfter(unsigned long count);
 // Where the text, posted after that many, still waits to be shown without a line, the
-// line is shown in its place; whether it was.
+// line is shown in its place (in place of its first post waiting, which is the one
+// shown); whether it was.
 bool ShowInPlaceOf(unsigned long count, const UTF8String& text, const UTF8String& line);
 // A line on standard error has said the failure whose text this is, so that it is said
 // once: the next post of the text is dropped where the line stood in place of a post

@@ -100,8 +100,16 @@ class Collector {
   std::vector<std::string> fTexts;
 };
 
+// The file the calling thread's last failed reading concerned (see Naming); the thread
+// layer keeps it with the failure of the thread's work.
+inline std::string& NamedOnThisThread() {
+  thread_local std::string name;
+  return name;
+}
+
 // Runs read, the reading of the file called name; when it fails (not cancelled), the
-// name is noted to the live collectors, so that the line of the failed job names it.
+// name is noted to the live collectors and to the thread, so that the line of the
+// failed job names it.
 template <class Fn>
 decltype(auto) Naming(const std::string& name, Fn&& read) {
   try {
@@ -110,8 +118,16 @@ decltype(auto) Naming(const std::string& name, Fn&& read) {
     throw;
   } catch (const std::exception&) {
     Collector::Note(name);
+    NamedOnThisThread() = name;
     throw;
   }
+}
+
+// The text of a failure with the file it concerns after it in parentheses, unless the
+// text names it already: "Invalid vector database file (my.smsb)".
+inline std::string WithFile(const std::string& text, const std::string& file) {
+  if (text.empty() || file.empty() || text.find(file) != std::string::npos) return text;
+  return text + " (" + file + ")";
 }
 
 // The files a command writes as its output, drawing them as it goes: an error posted

@@ -1,5 +1,7 @@
 #include "ThreadStuff.h"
 
+#include "FileFailures.h"
+
 #include <unistd.h>
 
 #include <cerrno>
@@ -235,18 +237,22 @@ bool GetNumberOfCores(unsigned int& cores);
 namespace {
 
 // Runs work under the given cancel flag and reports its outcome as a thread state;
-// nothing escapes. The text of a failure is posted, and kept in failure when given.
+// nothing escapes. The text of a failure is posted, and kept in failure when given,
+// the file a reading named for it in file.
 thread_base::state_type RunReporting(volatile bool* flag, const std::function<void()>& work,
-                                     std::string* failure = nullptr) {
+                                     std::string* failure = nullptr, std::string* file = nullptr) {
   scoped_thread_cancel_flag install(flag);
+  FileFailures::NamedOnThisThread().clear();
   try {
     work();
     return thread_base::kFinished;
   } catch (const cancel_exception&) {
     return thread_base::kCancelled;
   } catch (const std::exception& e) {
-    ErrorMessages::Pending::PostException(e);
-    if (failure) *failure = ErrorMessages::StringFromException(e).Units();
+    const UTF8String text = ErrorMessages::StringFromException(e);
+    ErrorMessages::Pending::PostNaming(text, FileFailures::NamedOnThisThread());
+    if (failure) *failure = text.Units();
+    if (file) *file = FileFailures::NamedOnThisThread();
   } catch (...) {
     ErrorMessages::Pending::PostUnknownException();
     if (failure) *failure = "Unknown exception (not a std::exception)";
@@ -279,7 +285,7 @@ void* thread_base::Entry(void* self) {
 
 void thread_base::Runner() {
   fState.set(kRunning);
-  const state_type outcome = RunReporting(&fCancel, [this] { run(); }, &fFailure);
+  const state_type outcome = RunReporting(&fCancel, [this] { run(); }, &fFailure, &fFailedFile);
   fState.set(outcome);
   fCompletion.release();
 }

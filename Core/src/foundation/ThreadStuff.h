@@ -300,6 +300,8 @@ class thread_base {
   state_type get_state() const { return fState.get(); }
   // The text of what run() threw, as it was posted; read once the thread was acquired.
   const std::string& get_failure() const { return fFailure; }
+  // The file that failure concerns, when a reading named it; read as get_failure.
+  const std::string& get_failed_file() const { return fFailedFile; }
 
  protected:
   virtual void run() = 0;
@@ -318,6 +320,7 @@ class thread_base {
   pthread_t fThread{};
   semaphore fCompletion{0};
   std::string fFailure;
+  std::string fFailedFile;
 };
 
 class functional_thread : public thread_base {

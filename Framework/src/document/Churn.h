@@ -45,13 +45,17 @@ class Churn {
   void SetLayerImagesHaveChangedFlag(bool changed) { fLayerImagesChanged = changed; }
   bool GetLayerImagesHaveChangedFlag() const { return fLayerImagesChanged; }
   // The rendering was cancelled or failed; there is no way back. failure: the text its
-  // renderer posted, kept while the program runs (never stored).
-  void SetCancelledOrErrored(const std::string& failure = std::string()) {
+  // renderer posted, and file, the file a reading named for it, kept while the program
+  // runs (never stored).
+  void SetCancelledOrErrored(const std::string& failure = std::string(), const std::string& file = std::string()) {
     fCancelledOrErrored = true;
-    if (fFailure.empty()) fFailure = failure;
+    if (!fFailure.empty()) return;
+    fFailure = failure;
+    fFailedFile = file;
   }
   bool CancelledOrErrored() const { return fCancelledOrErrored; }
   const std::string& GetFailure() const { return fFailure; }
+  const std::string& GetFailedFile() const { return fFailedFile; }
 
   // Replaces the layer at index (below the layer count, else std::out_of_range) by a
   // copy of layer, sharing its parts, when either part is another object than the
@@ -69,6 +73,7 @@ class Churn {
   bool fLayerImagesChanged = false;
   bool fCancelledOrErrored = false;
   std::string fFailure;
+  std::string fFailedFile;
 };
 
 // The base block: version 0x03000003, the edition number, the cancelled-or-errored

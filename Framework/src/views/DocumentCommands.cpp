@@ -115,10 +115,20 @@ std::string JobRenderings::RenderingFailure() const {
   std::string text;
   AnyItem([&text](const std::shared_ptr<Churn>& now, const Start* start) {
     if (!JobFailure(now, start)) return false;
-    text = now->GetFailure();
+    text = FileFailures::WithFile(now->GetFailure(), now->GetFailedFile());
     return true;
   });
   return text;
+}
+
+std::string JobRenderings::FailedFiles() const {
+  std::string files = fNamed.Text();
+  AnyItem([&files](const std::shared_ptr<Churn>& now, const Start* start) {
+    const std::string& file = JobFailure(now, start) ? now->GetFailedFile() : std::string();
+    if (!file.empty() && files.find(file) == std::string::npos) files += (files.empty() ? "" : "; ") + file;
+    return false;
+  });
+  return files;
 }
 
 bool JobRenderings::Started() const {
@@ -141,7 +151,7 @@ bool JobRenderings::Save(const UTF8String& path, bool made) {
 }
 
 int JobRenderings::Fail() {
-  SayFailedOutput(fPath, FailureMark(), "The maps did not finish rendering.", fNamed.Text());
+  SayFailedOutput(fPath, FailureMark(), "The maps did not finish rendering.", FailedFiles());
   return 1;
 }
 
@@ -149,9 +159,7 @@ void SayFailedOutput(const std::string& out, unsigned long mark, const std::stri
                      const std::string& file, Say say) {
   const UTF8String posted = ErrorMessages::Pending::FirstPostedAfter(mark);
   const std::string reason = posted.empty() ? fallback : posted.Units();
-  std::string text = reason;
-  if (!file.empty() && reason.find(file) == std::string::npos) text += " (" + file + ")";
-  const std::string line = FileFailures::CannotWrite(out, text);
+  const std::string line = FileFailures::CannotWrite(out, FileFailures::WithFile(reason, file));
   const bool inPlace =
       say != Say::kNever && ErrorMessages::Pending::ShowInPlaceOf(mark, UTF8String(reason), UTF8String(line));
   if (!inPlace && say == Say::kAlways) FileFailures::Print(line);
@@ -165,6 +173,14 @@ void SayFailedOutput(const std::string& out, unsigned long mark, const std::stri
   }
 }
 
+std::string FailedFile(const std::shared_ptr<Model>& model, const std::vector<std::shared_ptr<ModelObject>>& items) {
+  for (const auto& [object, edition] : Editions(model))
+    if (edition && edition->CancelledOrErrored() && !edition->GetFailedFile().empty() &&
+        (items.empty() || std::find(items.begin(), items.end(), object) != items.end()))
+      return edition->GetFailedFile();
+  return std::string();
+}
+
 std::string StoredFailure(const std::shared_ptr<Model>& model, const UTF8String& path,
                           const std::vector<std::shared_ptr<ModelObject>>& items) {
   PageItemDrawOrder order(model);
@@ -172,6 +188,9 @@ std::string StoredFailure(const std::shared_ptr<Model>& model, const UTF8String&
     const auto item = std::dynamic_pointer_cast<ThreadRenderedImageItem>(object);
     if (!item || !item->GetCurrentChurn() || !item->GetCurrentChurn()->CancelledOrErrored()) continue;
     if (!items.empty() && std::find(items.begin(), items.end(), object) == items.end()) continue;
+    // Failed in this run, the item says why.
+    const std::shared_ptr<Churn> edition = item->GetCurrentChurn();
+    if (!edition->GetFailure().empty()) return FileFailures::WithFile(edition->GetFailure(), edition->GetFailedFile());
     const std::string what = std::dynamic_pointer_cast<MapPageItem>(object) ? "The map" : "The item";
     return what + " at page item " + std::to_string(i) + " failed when it was last drawn (varmolt redraw " +
            path.Units() + " --select " + std::to_string(i) + " draws it again)";
@@ -184,7 +203,7 @@ bool RefuseStoredFailure(const std::shared_ptr<Model>& model, const UTF8String& 
   // A map that failed as the document opened posted its reason, which the line gives.
   const unsigned long mark = FileFailures::OutputScope::MarkFor(out);
   if (ErrorMessages::Pending::PostCount() != mark) {
-    SayFailedOutput(out, mark, "The maps did not finish rendering.");
+    SayFailedOutput(out, mark, "The maps did not finish rendering.", FailedFile(model, items));
     return true;
   }
   const std::string reason = StoredFailure(model, path, items);

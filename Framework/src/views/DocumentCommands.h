@@ -66,6 +66,9 @@ class JobRenderings {
   // The text the first such rendering's renderer posted: this document's own, where
   // several render at once (empty when it posted none).
   std::string RenderingFailure() const;
+  // The files the job's failures concern: those a reader named while the job ran, then
+  // those of its failed renderings, "; " between them.
+  std::string FailedFiles() const;
   // An item holds another edition than as the job started.
   bool Started() const;
   // An item that held a failed edition as the job started holds one now that drew.
@@ -122,6 +125,10 @@ int SaveWhenDrawn(JobRenderings& job, const std::shared_ptr<Model>& model, const
 enum class Say { kAlways, kUnlessSaid, kNever };
 void SayFailedOutput(const std::string& out, unsigned long mark, const std::string& fallback,
                      const std::string& file = std::string(), Say say = Say::kAlways);
+
+// The file the first failed rendering of the items concerns, where a reading named one
+// as it failed in this run (empty otherwise). items: every page item when empty.
+std::string FailedFile(const std::shared_ptr<Model>& model, const std::vector<std::shared_ptr<ModelObject>>& items = {});
 
 // The reason an output of the items fails when one of them holds a map that failed when
 // it was last drawn (stored so): it names the map by its index and how to draw it again.

@@ -297,10 +297,11 @@ int View(const UTF8String& path, const UTF8String& out, double zoom, const MainL
                                                         Formatting::StringPrintf("%g", zoom)));
     return 1;
   }
+  // From before the maps render as the document opens, an error the drawing posts fails
+  // the picture, which is then not written.
+  const FileFailures::OutputScope output({out.Units()});
   const std::shared_ptr<Model> model = Open(path);
   if (!model) return 1;
-  // From here an error the drawing posts fails the picture, which is then not written.
-  const FileFailures::OutputScope output({out.Units()});
   if (!MapPageItemWait::UntilMapsRender(model, runMainLoopFor)) return 1;
   if (RefuseStoredFailure(model, path, out.Units())) return 1;
   try {

@@ -78,6 +78,44 @@ TEST(ErrorMessages, ALineShownInPlaceOfTheText) {
   EXPECT_EQ(ShownErrors(), (std::vector<std::string>{"Damaged", "Plain"}));
 }
 
+// A failure posted again after a mark, whose text waits from before it too: the drain
+// shows the text once, from its first post, so the line stands in place of that one.
+TEST(ErrorMessages, ALineInPlaceOfATextPostedAgain) {
+  DrainQueue();
+  testing::internal::CaptureStdout();
+  ErrorMessages::Pending::Post("Gone");
+  const unsigned long mark = ErrorMessages::Pending::PostCount();
+  EXPECT_FALSE(ErrorMessages::Pending::ShowInPlaceOf(mark, "Gone", "Cannot write \"d\": Gone"));
+  ErrorMessages::Pending::Post("Gone");
+  EXPECT_TRUE(ErrorMessages::Pending::ShowInPlaceOf(mark, "Gone", "Cannot write \"d\": Gone"));
+  testing::internal::GetCapturedStdout();
+  testing::internal::CaptureStderr();
+  Platform::RunMainLoopFor(0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Cannot write \"d\": Gone\n");
+  EXPECT_EQ(ShownErrors(), (std::vector<std::string>{"Gone"}));
+}
+
+// A reading's failure names its file on standard error, and only there; a line given in
+// its place still stands.
+TEST(ErrorMessages, AFailedReadingNamesItsFile) {
+  DrainQueue();
+  testing::internal::CaptureStdout();
+  ErrorMessages::Pending::PostNaming("Invalid vector database file", "my.smsb");
+  ErrorMessages::Pending::PostNaming("Database not available: my.smsb", "my.smsb");
+  const unsigned long mark = ErrorMessages::Pending::PostCount();
+  ErrorMessages::Pending::PostNaming("Unreadable", "a.tif");
+  EXPECT_TRUE(ErrorMessages::Pending::ShowInPlaceOf(mark, "Unreadable", "Cannot write \"d\": Unreadable (a.tif)"));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "ERROR!  Invalid vector database file\nERROR!  Database not available: my.smsb\nERROR!  Unreadable\n");
+  testing::internal::CaptureStderr();
+  Platform::RunMainLoopFor(0);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Error: Invalid vector database file (my.smsb)\nError: Database not available: my.smsb\n"
+            "Cannot write \"d\": Unreadable (a.tif)\n");
+  EXPECT_EQ(ShownErrors(),
+            (std::vector<std::string>{"Invalid vector database file", "Database not available: my.smsb", "Unreadable"}));
+}
+
 // Warnings, posted from any thread, wait apart from the errors: nothing counts them as
 // posted errors, and the drain shows each waiting text once, after the errors, in a
 // warning alert that says "Warning: text" on standard error.
