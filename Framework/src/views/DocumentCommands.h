@@ -132,7 +132,8 @@ std::string FailedFile(const std::shared_ptr<Model>& model, const std::vector<st
 
 // The reason an output of the items fails when one of them holds a map that failed when
 // it was last drawn (stored so): it names the map by its index and how to draw it again.
-// Empty when none does. items: those drawn, every page item when empty.
+// One that failed in this run gives its own failure instead. Empty when none does.
+// items: those drawn, every page item when empty.
 std::string StoredFailure(const std::shared_ptr<Model>& model, const UTF8String& path,
                           const std::vector<std::shared_ptr<ModelObject>>& items = {});
 // Fails the write of out before it is drawn, in its one line ("Cannot write "OUT":
