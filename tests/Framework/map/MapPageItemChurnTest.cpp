@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HeadlessFixture.h"
@@ -229,6 +231,11 @@ TEST_F(MapEdition, CompletenessIsDecidedOnTheMainThreadOnly) {
   worker->acquire();
   EXPECT_FALSE(anyComplete);
   EXPECT_TRUE(Alerts().empty());
+  // The renderer's thread ends just after it lets the gate go; the main thread's poll
+  // then finds it ended.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (e->IsStillRendering() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_FALSE(e->IsStillRendering());
   EXPECT_EQ(Alerts().size(), 3u);
   for (unsigned i = 0; i < 3; ++i) EXPECT_TRUE(e->LayerImageIsCompletelyRendered(i));
