@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "FileFailures.h"
 #include "PlatformHooks.h"
 #include "ThreadStuff.h"
 #include "WellFormedUTF8.h"
@@ -162,8 +163,8 @@ bool GetAndRemoveNext(UTF8String& text, UTF8String& line, bool& said) {
   text = next.text;
   line = next.line;
   said = next.said;
-  if (line.empty() && !next.file.empty() && text.Units().find(next.file) == std::string::npos)
-    line = UTF8String("Error: " + text.Units() + " (" + next.file + ")");
+  if (line.empty() && FileFailures::WithFile(text.Units(), next.file) != text.Units())
+    line = UTF8String("Error: " + FileFailures::WithFile(text.Units(), next.file));
   q.texts.pop_front();
   return true;
 }

@@ -1,7 +1,5 @@
 #include "ThreadStuff.h"
 
-#include "FileFailures.h"
-
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,7 +14,7 @@
 #include <mutex>
 
 #include "ErrorMessages.h"
-
+#include "FileFailures.h"
 #include "Formatting.h"
 
 namespace {

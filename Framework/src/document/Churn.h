@@ -15,6 +15,7 @@
 
 #include "PageItemLayers.h"
 #include "PersistIOStream.h"
+#include "ThreadStuff.h"
 
 class Churn {
  public:
@@ -52,6 +53,10 @@ class Churn {
     if (!fFailure.empty()) return;
     fFailure = failure;
     fFailedFile = file;
+  }
+  // As the renderer's failure left it: the text it posted and the file it named.
+  void SetCancelledOrErrored(const thread_base& renderer) {
+    SetCancelledOrErrored(renderer.get_failure(), renderer.get_failed_file());
   }
   bool CancelledOrErrored() const { return fCancelledOrErrored; }
   const std::string& GetFailure() const { return fFailure; }

@@ -89,7 +89,7 @@ void MapPageItemChurn::EndRenderer(bool finished, bool markCancelled) {
     for (std::size_t i = 0; i < fLayers.size(); ++i)
       if (fLayers[i].GetImage()) MarkComplete(unsigned(i));
   } else if (markCancelled) {
-    SetCancelledOrErrored(renderer->get_failure(), renderer->get_failed_file());
+    SetCancelledOrErrored(*renderer);
   }
   fRendererHeld.store(false);
   for (const auto& [message, information] : renderer->GetWarnings()) CoreUI::WarningAlert(message, information);

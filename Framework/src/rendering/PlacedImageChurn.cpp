@@ -70,7 +70,7 @@ void PlacedImageChurn::Poll() const {
     const std::shared_ptr<PlacedImageLoader>& loader = fLoaders[i];
     self.AdoptResultLayer(loader->GetLayerIndex(), loader->GetResultLayer());
     if (loader->try_acquire()) {
-      if (loader->get_state() != thread_base::kFinished) self.SetCancelledOrErrored(loader->get_failure(), loader->get_failed_file());
+      if (loader->get_state() != thread_base::kFinished) self.SetCancelledOrErrored(*loader);
       fLoaders.erase(fLoaders.begin() + std::ptrdiff_t(i));
     } else {
       ++i;

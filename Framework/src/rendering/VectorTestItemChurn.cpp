@@ -105,7 +105,7 @@ bool VectorTestItemChurn::IsStillRendering() {
     if (fRenderer->try_acquire()) {
       // The last adoption may predate the end of the drawing.
       if (AdoptResultLayer(0, fRenderer->GetResultLayer())) SetLayerImagesHaveChangedFlag(true);
-      if (fRenderer->get_state() != thread_base::kFinished) SetCancelledOrErrored(fRenderer->get_failure(), fRenderer->get_failed_file());
+      if (fRenderer->get_state() != thread_base::kFinished) SetCancelledOrErrored(*fRenderer);
       fRenderer.reset();
       fHasRenderer = false;
     }
